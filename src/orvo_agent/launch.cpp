@@ -1,13 +1,13 @@
 #include "orvo_agent/launch.hpp"
 
-#include "orvo_core/path.hpp"
-
 namespace orvo::agent {
 
 LaunchSpec launch_pi(const core::AppPrefs& prefs, const LaunchContext& context) {
   std::map<std::string, std::string> env;
-  env.emplace("ORVO_WORKTREE", core::display(context.worktree));
-  env.emplace("ORVO_MAIN_REPO", core::display(context.main_repo));
+  // An environment value is bytes: the paths go as they are, so that a program changing into one
+  // reaches that folder even where its name is not UTF-8.
+  env.emplace("ORVO_WORKTREE", context.worktree.native());
+  env.emplace("ORVO_MAIN_REPO", context.main_repo.native());
   if (context.branch) {
     env.emplace("ORVO_BRANCH", std::string(*context.branch));
   }

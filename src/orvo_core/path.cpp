@@ -1,5 +1,6 @@
 #include "orvo_core/path.hpp"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +27,12 @@ std::vector<std::string_view> components(std::string_view p) {
 
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
   return components(a.native()) == components(b.native());
+}
+
+bool lies_inside(const std::filesystem::path& inner, const std::filesystem::path& outer) {
+  const std::vector<std::string_view> in = components(inner.native());
+  const std::vector<std::string_view> out = components(outer.native());
+  return in.size() > out.size() && std::equal(out.begin(), out.end(), in.begin());
 }
 
 std::optional<std::string_view> file_name(const std::filesystem::path& path) {

@@ -11,6 +11,11 @@ namespace orvo::core {
 // no difference; ".." and symbolic links are not resolved.
 [[nodiscard]] bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// Whether `inner` lies inside the folder `outer`: the components of `outer` begin those of
+// `inner`, which has more, so that /w/feat-2 is not inside /w/feat. Nothing is resolved.
+[[nodiscard]] bool lies_inside(const std::filesystem::path& inner,
+                               const std::filesystem::path& outer);
+
 // The last component of `path` when it is a name (not the root, "." or ".."), as component-wise
 // equality splits paths, so a trailing separator does not count; a view into `path`.
 [[nodiscard]] std::optional<std::string_view> file_name(const std::filesystem::path& path);

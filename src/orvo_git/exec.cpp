@@ -35,9 +35,30 @@ GitError run_error(sys::Output&& output) {
 
 }  // namespace
 
+const std::vector<std::string>& repository_variables() {
+  static const std::vector<std::string> names{
+      "GIT_ALTERNATE_OBJECT_DIRECTORIES",
+      "GIT_CONFIG",
+      "GIT_OBJECT_DIRECTORY",
+      "GIT_DIR",
+      "GIT_WORK_TREE",
+      "GIT_IMPLICIT_WORK_TREE",
+      "GIT_GRAFT_FILE",
+      "GIT_INDEX_FILE",
+      "GIT_NO_REPLACE_OBJECTS",
+      "GIT_REPLACE_REF_BASE",
+      "GIT_PREFIX",
+      "GIT_INTERNAL_SUPER_PREFIX",
+      "GIT_SHALLOW_FILE",
+      "GIT_COMMON_DIR",
+  };
+  return names;
+}
+
 GitResult<std::string> git_bytes(const std::filesystem::path& cwd,
                                  const std::vector<std::string>& args) {
-  auto output = sys::run_and_capture({.program = "git", .args = args, .cwd = cwd, .env = {}});
+  auto output = sys::run_and_capture(
+      {.program = "git", .args = args, .cwd = cwd, .unset_env = repository_variables()});
   if (!output) {
     return tl::unexpected(start_error(output.error(), cwd));
   }

@@ -90,7 +90,7 @@ class PorcelainReader {
       view.path = std::filesystem::path(std::string(*pending_.path));
       view.is_main = matcher_.is_main(view.path, views_.empty());
       if (!pending_.detached && pending_.branch) {
-        view.branch = std::string(*pending_.branch);
+        view.branch = sys::lossy_utf8(*pending_.branch);
       }
       view.locked = pending_.locked;
       view.bare = pending_.bare;
@@ -128,13 +128,10 @@ struct Listing {
   PorcelainForm form;
 };
 
-using GitRunner = GitResult<std::string> (*)(const std::filesystem::path&,
-                                             const std::vector<std::string>&);
-
-// Runs git's worktree listing in `dir` with `run`: the NUL-separated form, or the line form when
-// git is too old to know `-z`.
-GitResult<Listing> read_listing(const std::filesystem::path& dir, GitRunner run) {
-  auto whole = run(dir, {"worktree", "list", "--porcelain", "-z"});
+// Runs git's worktree listing in `dir`, read as bytes: the NUL-separated form, or the line form
+// when git is too old to know `-z`.
+GitResult<Listing> read_listing(const std::filesystem::path& dir) {
+  auto whole = git_bytes(dir, {"worktree", "list", "--porcelain", "-z"});
   if (whole) {
     return Listing{std::move(*whole), PorcelainForm::Nul};
   }
@@ -142,7 +139,7 @@ GitResult<Listing> read_listing(const std::filesystem::path& dir, GitRunner run)
   if (error.kind() != GitError::Kind::CommandFailed || error.status() != kUsageStatus) {
     return tl::unexpected(std::move(whole.error()));
   }
-  return run(dir, {"worktree", "list", "--porcelain"}).map([](std::string output) {
+  return git_bytes(dir, {"worktree", "list", "--porcelain"}).map([](std::string output) {
     return Listing{std::move(output), PorcelainForm::Lines};
   });
 }
@@ -173,8 +170,10 @@ std::optional<std::size_t> find_worktree(const std::vector<core::WorktreeView>& 
   return std::nullopt;
 }
 
+// Read as bytes: a path decoded lossily would name another folder, which a removal would then
+// take.
 GitResult<std::vector<core::WorktreeView>> list_worktrees(const std::filesystem::path& main_path) {
-  return read_listing(main_path, git).map([&](const Listing& listing) {
+  return read_listing(main_path).map([&](const Listing& listing) {
     return parse_porcelain(listing.output, main_path, listing.form);
   });
 }
@@ -199,7 +198,9 @@ GitResult<void> create_worktree(const std::filesystem::path& main_path,
       return tl::unexpected(GitError::io(made.error()));
     }
   }
-  const std::string target_text = core::display(target);
+  // Paths go to git as their bytes: their display form would name another folder where they are
+  // not UTF-8.
+  const std::string& target_text = target.native();
   // Without --quiet git writes "Preparing worktree (…)" to standard error before it refuses, and
   // the status line, which shows the error's first line, would hide the reason.
   if (new_branch) {
@@ -214,7 +215,7 @@ GitResult<void> remove_worktree(const std::filesystem::path& main_path,
   if (force) {
     args.emplace_back("--force");
   }
-  args.push_back(core::display(worktree));
+  args.push_back(worktree.native());
   return git_ok(main_path, args);
 }
 
@@ -231,8 +232,7 @@ GitResult<std::filesystem::path> repo_toplevel(const std::filesystem::path& dir)
 }
 
 std::filesystem::path main_worktree(const std::filesystem::path& root) {
-  // Read as bytes: the main worktree's path is stored as the project's main path.
-  const auto listing = read_listing(root, git_bytes);
+  const auto listing = read_listing(root);
   if (!listing) {
     return root;
   }

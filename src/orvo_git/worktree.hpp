@@ -22,8 +22,9 @@ enum class PorcelainForm {
   Lines,
 };
 
-// The worktrees of git's porcelain listing in `form`, in the listing's order: path, branch
-// (short when under refs/heads/, absent when detached), locked and bare flags. Marked main: when
+// The worktrees of git's porcelain listing in `form`, in the listing's order: path (git's bytes),
+// branch (text, each sequence that is not UTF-8 replaced by U+FFFD; short when under
+// refs/heads/, absent when detached), locked and bare flags. Marked main: when
 // `main_path` resolves (realpath), exactly the records that resolve to the same directory;
 // otherwise the first record and every record whose path equals `main_path` component by
 // component. Never fails: fields it does not know are ignored. Touches the disk only to resolve
@@ -52,7 +53,8 @@ enum class PorcelainForm {
                                               const std::string& branch, const std::string& base,
                                               bool new_branch);
 
-// Has git remove the worktree at `worktree` (with --force when `force`). Fails with git's error,
+// Has git remove the worktree at `worktree` (with --force when `force`); the path goes to git as
+// its bytes. Fails with git's error,
 // for example when the worktree has changes and `force` is not set.
 [[nodiscard]] GitResult<void> remove_worktree(const std::filesystem::path& main_path,
                                               const std::filesystem::path& worktree, bool force);

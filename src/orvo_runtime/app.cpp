@@ -10,10 +10,13 @@
 #include "orvo_core/path.hpp"
 #include "orvo_git/branch.hpp"
 #include "orvo_git/error.hpp"
+#include "orvo_git/exec.hpp"
 #include "orvo_git/path.hpp"
 #include "orvo_git/worktree.hpp"
 #include "orvo_sys/child_stderr.hpp"
+#include "orvo_sys/fs.hpp"
 #include "orvo_sys/process.hpp"
+#include "orvo_sys/text.hpp"
 
 namespace orvo::runtime {
 namespace {
@@ -253,16 +256,7 @@ core::Result<void> Runtime::start_pi(const core::ProjectId& project_id,
   const std::optional<std::string> branch = git::current_branch(worktree);
   const agent::LaunchSpec launch =
       agent::launch_pi(prefs, agent::LaunchContext{worktree, main_path, branch, quick_base});
-  // The window is not waited for and a failure to start osascript is not reported: the
-  // session is recorded either way. Its output never goes to the terminal, where it would land
-  // in the agent's screen or over Orvo's: Terminal's answer is dropped, and its errors are read
-  // from a pipe and shown by the interface.
-  auto window = sys::spawn_detached_with_stderr(
-      sys::Command{"osascript", {"-e", terminal_script(worktree, launch.program)}, {}, {}});
-  if (window) {
-    const std::lock_guard lock(window_mutex_);
-    window_messages_.watch(std::move(window->err));
-  }
+  open_terminal_window(worktree, launch.program);
 
   const core::UtcTime now = core::utc_now();
   const core::TermSession session{
@@ -274,6 +268,26 @@ core::Result<void> Runtime::start_pi(const core::ProjectId& project_id,
   events_.send(core::SessionUpdated{session});
   emit_projects_changed();
   return {};
+}
+
+void Runtime::open_terminal_window(const std::filesystem::path& worktree,
+                                   std::string_view program) {
+  const std::lock_guard lock(window_mutex_);
+  // The Terminal line is text: a path that is not UTF-8 cannot be written in it without naming
+  // another folder.
+  if (!sys::is_valid_utf8(worktree.native())) {
+    window_messages_.post("path is not valid UTF-8");
+    return;
+  }
+  // The window is not waited for and a failure to start osascript is not reported: the
+  // session is recorded either way. Its output never goes to the terminal, where it would land
+  // in the agent's screen or over Orvo's: Terminal's answer is dropped, and its errors are read
+  // from a pipe and shown by the interface.
+  auto window = sys::spawn_detached_with_stderr(
+      sys::Command{"osascript", {"-e", terminal_script(worktree, program)}, {}, {}});
+  if (window) {
+    window_messages_.watch(std::move(window->err));
+  }
 }
 
 std::optional<std::string> Runtime::take_window_message() {
@@ -318,6 +332,37 @@ std::filesystem::path Runtime::as_listed(const core::ProjectId& id,
   }
   const std::optional<std::size_t> at = git::find_worktree(listed, worktree);
   return at ? listed[*at].path : worktree;
+}
+
+core::Result<void> Runtime::refuse_what_lies_inside(const std::filesystem::path& main_path,
+                                                    const std::filesystem::path& worktree) const {
+  // Listed afresh: the cache misses worktrees added by hand since the last refresh.
+  auto listed = git::list_worktrees(main_path);
+  if (!listed) {
+    return tl::unexpected(listed.error().to_error());
+  }
+  std::vector<std::filesystem::path> kept;
+  for (core::WorktreeView& view : *listed) {
+    kept.push_back(std::move(view.path));
+  }
+  {
+    const std::lock_guard lock(store_mutex_);
+    for (const core::Project& project : store_.data().projects) {
+      kept.push_back(project.main_path);
+    }
+  }
+  // git lists resolved paths; a folder that is gone (a prunable worktree) is nothing to lose.
+  const auto folder = sys::canonicalize(worktree);
+  if (!folder) {
+    return {};
+  }
+  for (const std::filesystem::path& path : kept) {
+    const auto resolved = sys::canonicalize(path);
+    if (resolved && core::lies_inside(*resolved, *folder)) {
+      return core::fail(fmt::format("{} lies inside it", core::display(path)));
+    }
+  }
+  return {};
 }
 
 void Runtime::set_focus(std::filesystem::path path, const core::ProjectId& project_id) {
@@ -365,6 +410,9 @@ core::Result<void> Runtime::run(RemoveWorktree cmd) {
   if (!main_path) {
     return tl::unexpected(main_path.error());
   }
+  if (auto alone = refuse_what_lies_inside(*main_path, cmd.path); !alone) {
+    return alone;
+  }
   if (auto removed = git::remove_worktree(*main_path, cmd.path, cmd.force); !removed) {
     return tl::unexpected(removed.error().to_error());
   }
@@ -399,10 +447,13 @@ core::Result<void> Runtime::run(OpenEditor cmd) {
     const std::lock_guard lock(store_mutex_);
     editor = store_.data().prefs.editor_cmd;
   }
+  // Without the repository variables, so that a git the editor runs acts on this worktree.
+  const sys::Command command{.program = editor,
+                             .args = {cmd.path.native()},
+                             .cwd = {},
+                             .unset_env = git::repository_variables()};
   // The editor's exit status is its own affair; only a failed start is an error.
-  if (auto ended =
-          sys::spawn_and_wait(sys::Command{editor, {cmd.path.string()}, {}, {}}, cmd.streams);
-      !ended) {
+  if (auto ended = sys::spawn_and_wait(command, cmd.streams); !ended) {
     return core::fail(fmt::format("spawn editor {}", editor), {ended.error().message()});
   }
   return {};

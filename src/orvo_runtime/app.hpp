@@ -175,6 +175,14 @@ class Runtime {
   // The first stored project with identifier `id`; needs `store_mutex_` held.
   [[nodiscard]] const core::Project* stored_project(const core::ProjectId& id) const;
   void set_focus(std::filesystem::path path, const core::ProjectId& project_id);
+  // Fails with "{path} lies inside it" when a worktree of the project as git lists it now (the
+  // main one included) or the main path of a stored project lies inside the folder of
+  // `worktree`, which a forced removal would take along; with git's error when the listing fails.
+  [[nodiscard]] core::Result<void> refuse_what_lies_inside(
+      const std::filesystem::path& main_path, const std::filesystem::path& worktree) const;
+  // Has `osascript` open a Terminal window that runs `program` in `worktree`, and watches what it
+  // reports; where the path is not UTF-8 opens none and reports that instead.
+  void open_terminal_window(const std::filesystem::path& worktree, std::string_view program);
   // `worktree` as the project's cached listing names it: the listed worktree that resolves to the
   // same directory, else `worktree` itself. git lists a worktree by its resolved path, so one
   // reached through a symbolic link is spelled otherwise in the listing.

@@ -39,8 +39,12 @@ void WindowMessages::watch(sys::UniqueFd err) {
   sources_.push_back(Source{std::move(err), LastLine{}});
 }
 
+void WindowMessages::post(std::string message) {
+  posted_ = std::move(message);
+}
+
 std::optional<std::string> WindowMessages::take() {
-  std::optional<std::string> latest;
+  std::optional<std::string> latest = std::exchange(posted_, std::nullopt);
   std::string bytes;
   for (Source& source : sources_) {
     bytes.clear();

@@ -42,8 +42,12 @@ class WindowMessages {
   // Reads `err`, the read end of a program's standard error, from now on.
   void watch(sys::UniqueFd err);
 
+  // A message of Orvo's own about a window it did not ask for, as if a program had written it.
+  void post(std::string message);
+
   // Reads what every pipe holds now; the last non-empty line completed since the previous call,
-  // if any (when several pipes completed one, that of the pipe watched last). A pipe that fails
+  // if any (when several pipes completed one, that of the pipe watched last), else the message
+  // posted since then. A pipe that fails
   // to read is closed like one at its end.
   [[nodiscard]] std::optional<std::string> take();
 
@@ -57,6 +61,7 @@ class WindowMessages {
   };
 
   std::vector<Source> sources_;
+  std::optional<std::string> posted_;
 };
 
 }  // namespace orvo::runtime

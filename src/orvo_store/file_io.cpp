@@ -18,7 +18,6 @@
 namespace orvo::store {
 namespace {
 
-constexpr std::string_view kInvalidUtf8 = "stream did not contain valid UTF-8";
 // The links one path lookup follows at most on macOS (MAXSYMLINKS); Linux follows 40.
 constexpr int kMaxLinks = 32;
 
@@ -38,6 +37,27 @@ int make_dir(const std::filesystem::path& dir) {
   }
   const int error = errno;
   return error != ENOENT && is_dir(dir) ? 0 : error;
+}
+
+// Opens `file` with `flags` and its status in `st`, when it is a regular file. Never waits: the
+// open of a FIFO would wait for its other end, so it is made non-blocking, and what it opened is
+// checked before it is read or written.
+IoResult<sys::UniqueFd> open_regular(const std::filesystem::path& file, int flags,
+                                     struct stat& st) {
+  sys::UniqueFd fd(::open(file.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    return last_error();
+  }
+  if (::fstat(fd.get(), &st) != 0) {
+    return last_error();
+  }
+  if (S_ISDIR(st.st_mode)) {
+    return tl::unexpected(IoError::os(EISDIR));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    return tl::unexpected(IoError::not_regular_file());
+  }
+  return fd;
 }
 
 IoResult<void> write_all(int fd, std::string_view content) {
@@ -144,12 +164,12 @@ void sync_dir(const std::filesystem::path& dir) {
 }  // namespace
 
 std::string IoError::message() const {
-  return code_ ? sys::OsError{*code_}.message() : std::string(kInvalidUtf8);
+  return code_ ? sys::OsError{*code_}.message() : std::string(text_);
 }
 
 std::string IoError::debug() const {
   if (!code_) {
-    return fmt::format("Error {{ kind: InvalidData, message: \"{}\" }}", kInvalidUtf8);
+    return fmt::format("Error {{ kind: {}, message: \"{}\" }}", kind_, text_);
   }
   const sys::OsError os{*code_};
   return fmt::format("Os {{ code: {}, kind: {}, message: \"{}\" }}", *code_, os.kind_name(),
@@ -187,15 +207,14 @@ IoResult<bool> file_exists(const std::filesystem::path& file) {
 }
 
 IoResult<std::string> read_text(const std::filesystem::path& file) {
-  const sys::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    return last_error();
-  }
-  std::string content;
   struct stat st {};
-  if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) {
-    content.reserve(static_cast<std::size_t>(st.st_size));
+  auto opened = open_regular(file, O_RDONLY, st);
+  if (!opened) {
+    return tl::unexpected(opened.error());
   }
+  const sys::UniqueFd fd = std::move(*opened);
+  std::string content;
+  content.reserve(static_cast<std::size_t>(st.st_size));
   char chunk[8192];
   for (;;) {
     const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
@@ -251,11 +270,12 @@ IoResult<void> replace_file(const std::filesystem::path& file, std::string_view 
     return replaced;
   }
   // The directory refuses new files, but the file itself may still be writable.
-  const sys::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
+  struct stat st {};
+  const auto fd = open_regular(file, O_WRONLY, st);
+  if (!fd) {
     return replaced;
   }
-  return rewrite(fd.get(), content);
+  return rewrite(fd->get(), content);
 }
 
 IoResult<DirLock> DirLock::take(const std::filesystem::path& dir, Mode mode) {

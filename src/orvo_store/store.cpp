@@ -40,6 +40,22 @@ StoreData empty_state() {
   return StoreData{{}, core::AppPrefs::defaults()};
 }
 
+// Makes each relative main path (Orvo writes absolute ones; a hand-edited file may not) absolute
+// against the working directory, with "." and ".." resolved lexically, so that placing worktrees,
+// the duplicate test and every git run use one path; the next save writes it so.
+void anchor_main_paths(StoreData& data) {
+  std::error_code error;
+  const std::filesystem::path cwd = std::filesystem::current_path(error);
+  if (error) {
+    return;
+  }
+  for (core::Project& project : data.projects) {
+    if (project.main_path.is_relative()) {
+      project.main_path = (cwd / project.main_path).lexically_normal();
+    }
+  }
+}
+
 // The state file's document, or the empty state with the default preferences when there is no
 // file. Needs the lock on the folder of `file`, the state file with its links followed.
 StoreResult<StoreData> load(const std::filesystem::path& file) {
@@ -58,6 +74,7 @@ StoreResult<StoreData> load(const std::filesystem::path& file) {
   if (!data) {
     return tl::unexpected(StoreError::json(std::move(data.error())));
   }
+  anchor_main_paths(*data);
   return std::move(*data);
 }
 

@@ -71,9 +71,10 @@ class Store {
   // with no projects and the default preferences when the file does not exist (nothing is
   // written then), also when `path` is a link to a file not written yet. A save through such a
   // link writes its target and keeps the link; one whose target's folder is missing fails with
-  // Io and writes nothing. Fails with Io when the directory cannot be made or locked, a link
-  // cannot be followed, the file cannot be examined or read, or is not UTF-8; with Json when its
-  // text is refused. A refused file is left as is.
+  // Io and writes nothing. A relative main path is made absolute against the working directory.
+  // Fails with Io when the directory cannot be made or locked, a link cannot be followed, the file
+  // cannot be examined or read, is not a regular file or is not UTF-8; with Json when its text is
+  // refused. A refused file is left as is.
   [[nodiscard]] static StoreResult<Store> open_at(std::filesystem::path path);
 
   // The full path of the state file.

@@ -62,12 +62,16 @@ std::string_view variable_name(std::string_view entry) {
   return entry.substr(0, entry.find('='));
 }
 
-// The parent's environment with `extra` added or replacing variables of the same name.
+// The parent's environment without the variables named in `unset`, with `extra` added or
+// replacing variables of the same name.
 std::vector<std::string> merged_environment(
-    const std::vector<std::pair<std::string, std::string>>& extra) {
+    const std::vector<std::pair<std::string, std::string>>& extra,
+    const std::vector<std::string>& unset) {
   std::vector<std::string> entries;
   for (char** e = environ; *e != nullptr; ++e) {
-    entries.emplace_back(*e);
+    if (std::find(unset.begin(), unset.end(), variable_name(*e)) == unset.end()) {
+      entries.emplace_back(*e);
+    }
   }
   for (const auto& variable : extra) {
     // A named reference: a lambda cannot capture a structured binding in every compiler.
@@ -204,8 +208,8 @@ tl::expected<pid_t, ProcessError> spawn(const Command& command, const StdStreams
   std::vector<std::string> env_texts;
   std::vector<char*> envp;
   char** env = environ;
-  if (!command.env.empty()) {
-    env_texts = merged_environment(command.env);
+  if (!command.env.empty() || !command.unset_env.empty()) {
+    env_texts = merged_environment(command.env, command.unset_env);
     envp = pointers_to(env_texts);
     env = envp.data();
   }

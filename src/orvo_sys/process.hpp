@@ -18,13 +18,15 @@ namespace orvo::sys {
 // no slash; `args` follow the program name, each one argument, never through a shell; `cwd`
 // absent keeps the parent's working directory; `env` adds variables to the inherited
 // environment or replaces inherited ones of the same name; `new_session` starts the child as
-// the leader of a session of its own, without a controlling terminal.
+// the leader of a session of its own, without a controlling terminal; the inherited variables
+// named in `unset_env` are left out of the child's environment (`env` may still set them).
 struct Command {
   std::string program;
   std::vector<std::string> args;
   std::optional<std::filesystem::path> cwd;
-  std::vector<std::pair<std::string, std::string>> env;
+  std::vector<std::pair<std::string, std::string>> env{};
   bool new_session = false;
+  std::vector<std::string> unset_env{};
 };
 
 // What a child gets as its standard input, output and error: `kInherit` keeps the parent's,

@@ -45,14 +45,22 @@ const Style kMarkerStyle{kGreen};
 const Style kTypedStyle{kWhite};
 
 // `text` with every control character written as a visible escape: \n, \t and \r, the others as
-// \x and two hexadecimal digits; a backslash is doubled, so that no escape reads like a name that
-// holds those characters. The Confirm Delete dialog names the folder a forced removal takes;
-// drawn as they are, control characters would be dropped and the name read as another folder's.
+// \x and two hexadecimal digits, as is each byte that is not part of valid UTF-8; a backslash is
+// doubled, so that no escape reads like a name that holds those characters. The Confirm Delete
+// dialog names the folder a forced removal takes; drawn as they are, control characters would be
+// dropped and invalid bytes read as U+FFFD, and the name read as another folder's.
 std::string with_visible_controls(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   while (!text.empty()) {
     const sys::Utf8Char c = sys::decode_utf8(text);
+    if (!c.valid) {
+      for (const char byte : text.substr(0, c.length)) {
+        out += fmt::format("\\x{:02x}", static_cast<unsigned char>(byte));
+      }
+      text.remove_prefix(c.length);
+      continue;
+    }
     switch (c.code) {
       case '\\':
         out += "\\\\";
@@ -197,7 +205,7 @@ std::vector<Line> dialog_body(const Modal& modal) {
           lines.emplace_back(dialog.input + "▋");
         } else if constexpr (std::is_same_v<T, ConfirmDelete>) {
           lines.emplace_back("Force-remove linked worktree?");
-          lines.emplace_back(with_visible_controls(core::display(dialog.path)));
+          lines.emplace_back(with_visible_controls(dialog.path.native()));
           lines.emplace_back();
           lines.emplace_back("y = yes   n = cancel");
         } else {

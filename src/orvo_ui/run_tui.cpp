@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "orvo_core/path.hpp"
+#include "orvo_git/exec.hpp"
 #include "orvo_runtime/app.hpp"
 #include "orvo_sys/process.hpp"
 #include "orvo_ui/draw.hpp"
@@ -118,7 +119,8 @@ core::Result<void> run_agent_in_foreground(TerminalSession& terminal, UiApp& app
       .program = app.runtime->prefs_pi_bin(),
       .args = {},
       .cwd = dir,
-      .env = {{"ORVO_WORKTREE", core::display(dir)}},
+      .env = {{"ORVO_WORKTREE", dir.native()}},
+      .unset_env = git::repository_variables(),
   };
   // The message's five seconds start when the agent has ended, not when it started.
   std::string message = agent_end_message(sys::spawn_and_wait(command, terminal.child_streams()));

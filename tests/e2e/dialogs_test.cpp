@@ -33,21 +33,27 @@ class DialogE2eTest : public testing::Test {
                            "printf '%s\\0' \"$@\" > \"$f.part\" && mv \"$f.part\" \"$f.call\"\n",
                            calls().string()),
                true);
-    write_file(bin() / "pi",
-               fmt::format("#!/bin/sh\n"
-                           "printf '%s\\n' \"$PWD\" \"$ORVO_WORKTREE\" \"$#\" > '{}'\n"
-                           "exit 3\n",
-                           pi_record().string()),
-               true);
+    write_file(
+        bin() / "pi",
+        fmt::format("#!/bin/sh\n"
+                    "printf '%s\\n' \"$PWD\" \"$ORVO_WORKTREE\" \"$#\" \"${{GIT_DIR-unset}}\" > "
+                    "'{}'\n"
+                    "exit 3\n",
+                    pi_record().string()),
+        true);
   }
 
-  // Starts orvo on `repo_` and waits for its project row.
-  void start(std::uint16_t width = 100) {
+  // Starts orvo on `repo_` with `env` added, in `cwd` (empty: HOME), and waits for its project row.
+  void start(std::uint16_t width = 100,
+             const std::vector<std::pair<std::string, std::string>>& env = {},
+             const std::filesystem::path& cwd = {}) {
     TmuxOptions options;
     options.width = width;
     options.height = 30;
     options.home = home();
+    options.cwd = cwd;
     options.env = {{"PATH", search_path_with(bin())}};
+    options.env.insert(options.env.end(), env.begin(), env.end());
     tui_ =
         std::make_unique<Tmux>(std::vector<std::string>{ORVO_EXE, repo_.path().string()}, options);
     ASSERT_TRUE(tui_->wait_for_text("▼ proj")) << tui_->capture();
@@ -67,6 +73,21 @@ class DialogE2eTest : public testing::Test {
       }
     }
     return "";
+  }
+
+  // Walks the cursor down, a row at a time, to the row that shows `text`.
+  [[nodiscard]] bool cursor_down_to(std::string_view text) {
+    for (int step = 0; step < 8; ++step) {
+      const std::string row = cursor_row(tui_->capture());
+      if (row.find(text) != std::string::npos) {
+        return true;
+      }
+      tui_->send_keys({"j"});
+      if (!tui_->wait_until([&](const std::string& screen) { return cursor_row(screen) != row; })) {
+        return false;
+      }
+    }
+    return false;
   }
 
   void quit() {
@@ -137,12 +158,58 @@ TEST_F(DialogE2eTest, EnterOpensATerminalWindowAndRunsTheAgentInTheForeground) {
 
   expect_text("Pi exited (exit status: 3)");
   const std::filesystem::path wt = placed("feat");
-  EXPECT_EQ(read_file(pi_record()), fmt::format("{0}\n{0}\n0\n", wt.string()));
+  EXPECT_EQ(read_file(pi_record()), fmt::format("{0}\n{0}\n0\nunset\n", wt.string()));
   EXPECT_EQ(osascript_calls(),
             (std::vector<std::vector<std::string>>{
                 {"-e", fmt::format("tell application \"Terminal\" to do script \"cd '{}' && 'pi'\"",
                                    wt.string())}}));
   EXPECT_NE(cursor_row(tui_->capture()).find("[feat]"), std::string::npos) << tui_->capture();
+  quit();
+}
+
+// Some setups of dotfiles export GIT_DIR and GIT_WORK_TREE in the shell: they must not turn
+// Orvo's git, nor the git of the agent it starts, to that repository.
+TEST_F(DialogE2eTest, AnExportedGitDirTurnsNeitherOrvoNorTheAgentToItsRepository) {
+  const GitRepo dotfiles(tmp_ / "dotfiles");
+  start(100, {{"GIT_DIR", (dotfiles.path() / ".git").string()},
+              {"GIT_WORK_TREE", dotfiles.path().string()}});
+  tui_->send_keys({"n"});
+  expect_text(" New Worktree ");
+  tui_->send_text("feat");
+  tui_->send_keys({"Enter"});
+
+  expect_text("Pi exited (exit status: 3)");
+  EXPECT_EQ(branch_of(placed("feat")), "feat\n");
+  EXPECT_EQ(read_file(pi_record()), fmt::format("{0}\n{0}\n0\nunset\n", placed("feat").string()));
+  EXPECT_EQ(dotfiles.git({"branch", "--list", "feat"}), "");
+  quit();
+}
+
+// Orvo writes absolute main paths, but a state file edited by hand may hold a relative one: it
+// counts from Orvo's working directory, for placing a worktree as for knowing the repository.
+TEST_F(DialogE2eTest, ARelativeMainPathPlacesTheWorktreeBesideTheRepository) {
+  const std::filesystem::path run = tmp_ / "run";
+  std::filesystem::create_directories(run);
+  write_file(state_file(home()),
+             R"({"projects":[{"id":"67e55044-10b1-426f-9247-bb680e5fe0c8","name":"proj",)"
+             R"("main_path":"../proj","worktree_dir_template":"../worktrees/{repo}",)"
+             R"("quick_base":"main","preferred_editor":null,"created_at":"2024-05-06T07:08:09Z"}],)"
+             R"("prefs":{"editor_cmd":"zed","pi_bin":"pi","pi_extra_args":[],)"
+             R"("default_start_pi_on_create":true}})");
+  start(100, {}, run);
+  tui_->send_keys({"n"});
+  expect_text(" New Worktree ");
+  tui_->send_text("feat2");
+  tui_->send_keys({"C-p"});
+
+  expect_text("created feat2 ← main");
+  EXPECT_EQ(branch_of(placed("feat2")), "feat2\n");
+  EXPECT_FALSE(std::filesystem::exists(run / "worktrees"));
+  EXPECT_EQ(repo_.git({"status", "--porcelain"}), "");
+  const std::string screen = tui_->capture();
+  EXPECT_NE(cursor_row(screen).find("[feat2]"), std::string::npos) << screen;
+  // The start-up argument names the same repository: no second project.
+  EXPECT_EQ(screen.find("▼ proj", screen.find("▼ proj") + 1), std::string::npos) << screen;
   quit();
 }
 
@@ -233,6 +300,36 @@ TEST_F(DialogE2eTest, ConfirmDeleteRemovesTheWorktreeFromDisk) {
   EXPECT_TRUE(tui_->wait_until([](const std::string& s) {
     return s.find("[old]") == std::string::npos;
   })) << tui_->capture();
+  quit();
+}
+
+// A folder named caf\xe9 (Latin-1) beside its twin caf\uFFFD, the name its lossy reading gives,
+// which holds uncommitted work.
+TEST_F(DialogE2eTest, AWorktreeWhoseNameIsNotUtf8IsTheOneTheAgentRunsInAndTheOneRemoved) {
+  if (!takes_names_that_are_not_utf8(tmp_.path())) {
+    GTEST_SKIP() << "the file system refuses names that are not UTF-8";
+  }
+  const std::filesystem::path latin = tmp_ / "wt" / "caf\xE9";
+  const std::filesystem::path twin = tmp_ / "wt" / "caf\uFFFD";
+  repo_.add_worktree(latin, "latin");
+  repo_.add_worktree(twin, "twin");
+  write_file(twin / "work.txt", "uncommitted");
+  start();
+  ASSERT_TRUE(cursor_down_to("?  [latin]")) << tui_->capture();
+
+  // No Terminal line can name the folder; the agent still runs in it, with its exact path.
+  tui_->send_keys({"p"});
+  expect_text("Terminal window: path is not valid UTF-8");
+  EXPECT_EQ(read_file(pi_record()), fmt::format("{0}\n{0}\n0\nunset\n", latin.string()));
+  EXPECT_TRUE(std::filesystem::is_empty(calls()));
+
+  tui_->send_keys({"d"});
+  expect_text(" Confirm Delete ");
+  expect_text((tmp_ / "wt").string() + "/caf\\xe9");
+  tui_->send_keys({"y"});
+  expect_text("worktree removed");
+  EXPECT_FALSE(std::filesystem::exists(latin));
+  EXPECT_EQ(read_file(twin / "work.txt"), "uncommitted");
   quit();
 }
 

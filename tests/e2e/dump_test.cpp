@@ -1,6 +1,8 @@
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,6 +136,38 @@ TEST_F(DumpTest, ALabelHoldingALineFeedIsPrintedAsItIs) {
             "    a\nb  [nl]\n");
 }
 
+TEST_F(DumpTest, ALabelThatIsNotUtf8IsAQuestionMarkNotItsTwinsName) {
+  if (!takes_names_that_are_not_utf8(tmp_.path())) {
+    GTEST_SKIP() << "the file system refuses names that are not UTF-8";
+  }
+  const GitRepo repo(tmp_ / "src" / "odd");
+  test::run_git(repo.path(), {"worktree", "add", "--quiet", "-b", "latin", "../caf\xE9"});
+  test::run_git(repo.path(), {"worktree", "add", "--quiet", "-b", "twin", "../caf\uFFFD"});
+  const sys::Output out = run_orvo(home(), kDump, {repo.path().string()});
+  EXPECT_EQ(out.status.code(), 0) << out.err;
+  EXPECT_THAT(out.out, testing::HasSubstr("    ?  [latin]\n"));
+  EXPECT_THAT(out.out, testing::HasSubstr("    caf\uFFFD  [twin]\n"));
+}
+
+// Some setups of dotfiles export GIT_DIR and GIT_WORK_TREE in the shell.
+TEST_F(DumpTest, AnExportedGitDirListsEveryProjectsOwnWorktrees) {
+  GitRepo beta(tmp_ / "src" / "beta");
+  beta.add_worktree(tmp_ / "wt" / "bfeat", "bfeat");
+  const std::vector<std::pair<std::string, std::string>> env = {
+      {"ORVO_DUMP", "1"},
+      {"GIT_DIR", (repo_.path() / ".git").string()},
+      {"GIT_WORK_TREE", repo_.path().string()}};
+  ASSERT_EQ(run_orvo(home(), env, {repo_.path().string()}).status.code(), 0);
+  const sys::Output out = run_orvo(home(), env, {beta.path().string()});
+  EXPECT_EQ(out.status.code(), 0) << out.err;
+  EXPECT_THAT(out.out, testing::HasSubstr("\u25bc beta  quick: main\n"
+                                          "  \u2192 beta  [main] (main)\n"
+                                          "    bfeat  [bfeat]\n"));
+  EXPECT_THAT(out.out, testing::HasSubstr("\u25bc proj  quick: origin/main\n"
+                                          "    proj  [main] (main)\n"
+                                          "    feat  [feat/x]\n"));
+}
+
 TEST_F(DumpTest, PathOutsideAnyRepositoryFailsWithoutOutputOrState) {
   const std::filesystem::path outside = tmp_ / "outside";
   std::filesystem::create_directories(outside);
@@ -156,6 +190,17 @@ TEST_F(DumpTest, DamagedStateFileIsReportedAndLeftAlone) {
             "Error: json: EOF while parsing a value at line 1 column 26\n\nCaused by:\n"
             "    EOF while parsing a value at line 1 column 26\n");
   EXPECT_EQ(read_file(state_file(home())), damaged);
+}
+
+// A FIFO, opened as it was, would hold the run until something wrote to it.
+TEST_F(DumpTest, AStateFileThatIsAFifoEndsTheRunAtOnce) {
+  std::filesystem::create_directories(state_file(home()).parent_path());
+  ASSERT_EQ(mkfifo(state_file(home()).c_str(), 0600), 0);
+  const sys::Output out = run_orvo(home(), kDump, {repo_.path().string()});
+  EXPECT_EQ(out.status.code(), 1);
+  EXPECT_EQ(out.out, "");
+  EXPECT_EQ(out.err, "Error: io: not a regular file\n\nCaused by:\n    not a regular file\n");
+  EXPECT_EQ(std::filesystem::status(state_file(home())).type(), std::filesystem::file_type::fifo);
 }
 
 TEST_F(DumpTest, DiagnosticsFollowRustLog) {

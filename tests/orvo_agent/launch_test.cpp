@@ -74,7 +74,7 @@ TEST(LaunchPi, CopiesProgramArgumentsAndWorktree) {
   EXPECT_EQ(launch, launch_pi(custom, {worktree, main_repo, "feat-x", std::nullopt}));
 }
 
-TEST(LaunchPi, ShowsInvalidBytesAsReplacementButKeepsTheExactDirectory) {
+TEST(LaunchPi, CarriesPathsThatAreNotUtf8AsTheirBytes) {
   const std::filesystem::path worktree =
       "/tmp/wt/caf\xFF"
       "e/";
@@ -82,10 +82,8 @@ TEST(LaunchPi, ShowsInvalidBytesAsReplacementButKeepsTheExactDirectory) {
   const LaunchSpec launch =
       launch_pi(prefs_with("pi", {}), {worktree, main_repo, std::nullopt, std::nullopt});
   EXPECT_EQ(launch.cwd.native(), worktree.native());
-  EXPECT_EQ(launch.env.at("ORVO_WORKTREE"),
-            "/tmp/wt/caf\xEF\xBF\xBD"
-            "e/");
-  EXPECT_EQ(launch.env.at("ORVO_MAIN_REPO"), "/u/\xEF\xBF\xBD(src");
+  EXPECT_EQ(launch.env.at("ORVO_WORKTREE"), worktree.native());
+  EXPECT_EQ(launch.env.at("ORVO_MAIN_REPO"), main_repo.native());
 }
 
 }  // namespace

@@ -32,6 +32,29 @@ TEST(SamePath, ComparesComponents) {
   }
 }
 
+TEST(LiesInside, NeedsTheWholeFolderAsLeadingComponents) {
+  struct Case {
+    const char* inner;
+    const char* outer;
+    bool inside;
+  };
+  const Case cases[] = {
+      {"/w/feat/x", "/w/feat", true},
+      {"/w/feat/x/y", "/w/feat/", true},
+      {"/w//feat/./x", "/w/feat", true},
+      {"/w/feat-2", "/w/feat", false},
+      {"/w/feat", "/w/feat", false},
+      {"/w/feat/", "/w/feat", false},
+      {"/w", "/w/feat", false},
+      {"/w/feat/x", "/", true},
+      {"/w/caf\xE9/x", "/w/caf\uFFFD", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.inner) + " in " + c.outer);
+    EXPECT_EQ(lies_inside(c.inner, c.outer), c.inside);
+  }
+}
+
 TEST(FileName, IsTheLastComponentWhenItIsAName) {
   struct Case {
     const char* path;

@@ -1,6 +1,7 @@
 #include "orvo_git/worktree.hpp"
 
 #include <fmt/format.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -319,6 +320,27 @@ TEST(RemoveWorktree, NeedsForceForAWorktreeWithChanges) {
                 128, "fatal: '" + (tmp / "wt").string() + "' is not a working tree")));
 }
 
+// A folder named caf\xe9 (Latin-1) beside its twin caf\uFFFD, the name its lossy reading gives.
+TEST(RemoveWorktree, ListsAndRemovesAFolderWhoseNameIsNotUtf8AsItselfNotItsTwin) {
+  TempDir tmp;
+  if (!test::takes_names_that_are_not_utf8(tmp.path())) {
+    GTEST_SKIP() << "the file system refuses names that are not UTF-8";
+  }
+  GitRepo repo(tmp / "proj");
+  const std::filesystem::path latin = tmp / "caf\xE9";
+  const std::filesystem::path twin = tmp / "caf\uFFFD";
+  repo.add_worktree(latin, "latin");
+  repo.add_worktree(twin, "twin");
+  write_file(twin / "work.txt", "uncommitted");
+  EXPECT_THAT(describe(list_worktrees(repo.path()).value()),
+              testing::UnorderedElementsAre(repo.path().string() + "|main main",
+                                            latin.string() + "|latin", twin.string() + "|twin"));
+
+  ASSERT_TRUE(remove_worktree(repo.path(), latin, true));
+  EXPECT_FALSE(std::filesystem::exists(latin));
+  EXPECT_EQ(test::read_file(twin / "work.txt"), "uncommitted");
+}
+
 TEST(FindWorktree, MatchesTheListedDirectoryAfterResolvingBoth) {
   TempDir tmp;
   GitRepo repo(tmp / "proj");
@@ -388,15 +410,12 @@ TEST(RepoToplevel, FindsTheRootOfTheRepositoryAroundADirectory) {
 
 TEST(RepoToplevel, KeepsTheBytesOfARootWhoseNameIsNotUtf8) {
   TempDir tmp;
+  if (!test::takes_names_that_are_not_utf8(tmp.path())) {
+    GTEST_SKIP() << "the file system refuses names that are not UTF-8";
+  }
   const std::filesystem::path root = tmp /
                                      "caf\xFF"
                                      "e";
-  std::error_code refused;
-  std::filesystem::create_directory(root, refused);
-  if (refused == std::errc::illegal_byte_sequence) {
-    // APFS, macOS's file system, takes only UTF-8 names, so only a Mac skips this.
-    GTEST_SKIP() << "the file system refuses names that are not UTF-8";
-  }
   // The root keeps its bytes, so it still names the directory.
   GitRepo odd(root);
   EXPECT_EQ(repo_toplevel(odd.path()), odd.path());

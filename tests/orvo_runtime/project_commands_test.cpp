@@ -321,8 +321,10 @@ TEST_F(RuntimeTest, TouchSessionMarksTheMatchingSessionAndSendsItAlone) {
 }
 
 TEST_F(RuntimeTest, OpenEditorRunsTheEditorOnThePathWithTheGivenStreamsUntilItEnds) {
-  // The editor records its arguments and working directory, echoes the line it reads and fails;
-  // it is slow, so a command that did not wait would return before the records exist.
+  // The editor records its arguments, working directory and GIT_DIR, echoes the line it reads and
+  // fails; it is slow, so a command that did not wait would return before the records exist.
+  // An exported GIT_DIR would turn a git the editor runs to another repository.
+  const test::ScopedEnv git_dir("GIT_DIR", (tmp / "elsewhere" / ".git").string());
   const std::filesystem::path record = tmp / "editor";
   test::write_file(bin / "fake-editor",
                    "#!/bin/sh\n"
@@ -334,6 +336,9 @@ TEST_F(RuntimeTest, OpenEditorRunsTheEditorOnThePathWithTheGivenStreamsUntilItEn
                        "pwd > '" +
                        record.string() +
                        ".cwd'\n"
+                       "echo \"${GIT_DIR-unset}\" > '" +
+                       record.string() +
+                       ".git_dir'\n"
                        "read -r line; echo \"editor read $line\"\n"
                        "exit 7\n",
                    true);
@@ -352,6 +357,7 @@ TEST_F(RuntimeTest, OpenEditorRunsTheEditorOnThePathWithTheGivenStreamsUntilItEn
   EXPECT_EQ(read_if_exists(record.string() + ".args"), (tmp / "some worktree").string() + '\0');
   EXPECT_EQ(read_if_exists(record.string() + ".cwd"),
             std::filesystem::current_path().string() + "\n");
+  EXPECT_EQ(read_if_exists(record.string() + ".git_dir"), "unset\n");
   EXPECT_EQ(read_if_exists(tmp / "out"), "editor read typed\n");
   EXPECT_THAT(events(), IsEmpty());
 }

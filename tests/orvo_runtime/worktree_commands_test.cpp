@@ -235,6 +235,79 @@ TEST_F(RuntimeTest, RemoveWorktreeHasGitRemoveItAndRefreshes) {
   EXPECT_EQ(project(id).sessions.size(), 1U);
 }
 
+// A forced removal deletes the whole folder: what lies inside it and is a worktree or a registered
+// repository of its own must stop it.
+TEST(RemoveWorktree, TakesNothingThatLiesInsideTheFolderAlong) {
+  struct Case {
+    const char* name;
+    // Whether the main worktree is moved into $TMP/wt (and repaired) before it is registered.
+    bool main_inside;
+    // Prepares the sandbox, whose project "proj" has the linked worktree $TMP/wt, and gives the
+    // folder that must survive, with a file of uncommitted work, inside or beside $TMP/wt; none:
+    // the main worktree must.
+    std::function<std::filesystem::path(Sandbox&, test::GitRepo&)> set_up;
+    // The refusal's message, or empty when the removal must go ahead.
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a linked worktree added by hand since the last refresh", false,
+       [](Sandbox& s, test::GitRepo& repo) {
+         repo.add_worktree(s.tmp / "wt" / "inner", "inner");
+         return s.tmp / "wt" / "inner";
+       },
+       "$TMP/wt/inner lies inside it"},
+      {"the project's main worktree", true, nullptr, "$TMP/wt/proj lies inside it"},
+      {"another registered repository", false,
+       [](Sandbox& s, test::GitRepo&) {
+         (void)s.add(test::GitRepo(s.tmp / "wt" / "other"));
+         return s.tmp / "wt" / "other";
+       },
+       "$TMP/wt/other lies inside it"},
+      {"a worktree whose name only begins like the folder's", false,
+       [](Sandbox& s, test::GitRepo& repo) {
+         repo.add_worktree(s.tmp / "wt-2", "wt-2");
+         return s.tmp / "wt-2";
+       },
+       ""},
+      {"a worktree inside whose folder is gone", false,
+       [](Sandbox& s, test::GitRepo& repo) {
+         repo.add_worktree(s.tmp / "wt" / "gone", "gone");
+         std::filesystem::remove_all(s.tmp / "wt" / "gone");
+         return s.tmp / "beside";
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox s;
+    test::GitRepo repo(s.tmp / "proj");
+    repo.add_worktree(s.tmp / "wt", "wt");
+    std::filesystem::path main = repo.path();
+    if (c.main_inside) {
+      main = s.tmp / "wt" / "proj";
+      std::filesystem::rename(repo.path(), main);
+      test::run_git(main, {"worktree", "repair"});
+    }
+    ASSERT_TRUE(s.rt().handle(AddProject{main}));
+    const core::ProjectId id = s.rt().snapshot().focus.project_id.value();
+    const std::filesystem::path kept = c.set_up ? c.set_up(s, repo) : main;
+    test::write_file(kept / "work.txt", "uncommitted");
+    (void)s.events();
+
+    const auto removed = s.rt().handle(RemoveWorktree{s.tmp / "wt", id, true});
+    EXPECT_EQ(test::read_file(kept / "work.txt"), "uncommitted");
+    if (c.message.empty()) {
+      EXPECT_TRUE(removed) << removed.error().message();
+      EXPECT_FALSE(std::filesystem::exists(s.tmp / "wt"));
+      continue;
+    }
+    ASSERT_FALSE(removed);
+    EXPECT_EQ(s.tmp_text(removed.error().message()), c.message);
+    EXPECT_THAT(s.events(), IsEmpty());
+    EXPECT_TRUE(std::filesystem::exists(s.tmp / "wt" / ".git"));
+  }
+}
+
 TEST(RemoveWorktreeFailure, LeavesTheCacheAsItWas) {
   struct Case {
     const char* name;
@@ -262,9 +335,18 @@ TEST(RemoveWorktreeFailure, LeavesTheCacheAsItWas) {
                            "' contains modified or untracked files, use --force to delete it");
        },
        true},
-      {"listing after removal fails",
+      {"listing before removal fails",
        [](Sandbox& s, const core::ProjectId& id) {
          s.fail_worktree_listing();
+         return RemoveWorktree{s.tmp / "wt", id, true};
+       },
+       [](const Sandbox&, const RemoveWorktree&) {
+         return Eq("git failed (1): fatal: listing refused");
+       },
+       true},
+      {"listing after removal fails",
+       [](Sandbox& s, const core::ProjectId& id) {
+         s.fail_worktree_listing(1);
          return RemoveWorktree{s.tmp / "wt", id, false};
        },
        [](const Sandbox&, const RemoveWorktree&) {

@@ -216,6 +216,43 @@ TEST_F(StoreTest, AStateFileThatCannotBeExaminedIsAnErrorNotAbsence) {
   EXPECT_TRUE(fs::is_symlink(file()));
 }
 
+// Opened as it was, a FIFO would wait for a writer forever, holding the folder's lock.
+TEST_F(StoreTest, AStateFileThatIsNotARegularFileIsRefusedAtOnceAndLeftAsItIs) {
+  struct Case {
+    std::string note;
+    std::function<void(const fs::path&)> make;
+    std::string message;
+  };
+  const auto fifo = [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); };
+  const Case cases[] = {
+      {"a FIFO", fifo, "io: not a regular file"},
+      {"a link to a FIFO",
+       [&](const fs::path& at) {
+         fifo(at.parent_path() / "pipe");
+         fs::create_symlink("pipe", at);
+       },
+       "io: not a regular file"},
+      {"a directory", [](const fs::path& at) { fs::create_directory(at); },
+       "io: " + os_text(EISDIR)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    fs::remove_all(dir());
+    Store store = open();
+    fs::create_directories(dir());
+    c.make(file());
+    const fs::file_type made = fs::symlink_status(file()).type();
+
+    EXPECT_EQ(open_failure(), c.message);
+    const auto reloaded = store.reload();
+    EXPECT_EQ(reloaded ? "reloaded" : reloaded.error().message(), c.message);
+    const auto added = store.add_project(make_project("proj", "/u/src/proj"));
+    EXPECT_EQ(added ? "added" : added.error().message(), c.message);
+    EXPECT_EQ(fs::symlink_status(file()).type(), made);
+    EXPECT_TRUE(store.data().projects.empty());
+  }
+}
+
 TEST_F(StoreTest, ADirectoryThatCannotBeMadeIsAnIoError) {
   write_file(home_ / "Library", "a file where a directory belongs");
   EXPECT_EQ(open_failure(), "io: " + os_text(ENOTDIR));
@@ -611,6 +648,9 @@ TEST(StoreError, TextsDebugFormsAndGeneralErrors) {
        "Io(Error { kind: InvalidData, message: \"stream did not contain valid UTF-8\" })",
        "io: stream did not contain valid UTF-8\n\nCaused by:\n    stream did not contain valid "
        "UTF-8"},
+      {StoreError::io(IoError::not_regular_file()), "io: not a regular file",
+       "Io(Error { kind: Other, message: \"not a regular file\" })",
+       "io: not a regular file\n\nCaused by:\n    not a regular file"},
       {StoreError::json(JsonError("missing field `prefs`", 1, 15)),
        "json: missing field `prefs` at line 1 column 15",
        "Json(Error(\"missing field `prefs`\", line: 1, column: 15))",

@@ -159,21 +159,31 @@ TEST(WorkingDirectoryDeathTest, NeedsOnlySearchPermission) {
       testing::ExitedWithCode(0), "");
 }
 
-TEST(SpawnAndWait, AddsAndReplacesEnvironmentVariablesAndReportsTheExit) {
+TEST(SpawnAndWait, AddsReplacesAndRemovesEnvironmentVariablesAndReportsTheExit) {
   TempDir tmp;
   test::ScopedEnv inherited("ORVO_TEST_INHERITED", "kept");
   test::ScopedEnv replaced("ORVO_WORKTREE", "old");
-  const Command command{"sh",
-                        {"-c",
-                         "echo \"$ORVO_TEST_INHERITED $ORVO_WORKTREE $ORVO_EXTRA\" > env; "
-                         "env | grep -c ^ORVO_WORKTREE= >> env; exit 3"},
-                        tmp.path(),
-                        {{"ORVO_WORKTREE", "/w/feat"}, {"ORVO_EXTRA", "x y"}}};
+  test::ScopedEnv removed("ORVO_TEST_REMOVED", "there");
+  const Command command{
+      "sh",
+      {"-c",
+       "echo \"$ORVO_TEST_INHERITED $ORVO_WORKTREE $ORVO_EXTRA ${ORVO_TEST_REMOVED-removed}\" > "
+       "env; env | grep -c ^ORVO_WORKTREE= >> env; exit 3"},
+      tmp.path(),
+      {{"ORVO_WORKTREE", "/w/feat"}, {"ORVO_EXTRA", "x y"}},
+      false,
+      {"ORVO_TEST_REMOVED", "ORVO_WORKTREE", "ORVO_TEST_NEVER_SET"}};
   const auto status = spawn_and_wait(command);
   ASSERT_TRUE(status) << status.error().message();
   EXPECT_EQ(status->code(), 3);
   EXPECT_FALSE(status->success());
-  EXPECT_EQ(read_file(tmp / "env"), "kept /w/feat x y\n1\n");
+  EXPECT_EQ(read_file(tmp / "env"), "kept /w/feat x y removed\n1\n");
+
+  const Command removing_only{"sh",       {"-c", "echo \"${ORVO_TEST_REMOVED-removed}\" > env"},
+                              tmp.path(), {},
+                              false,      {"ORVO_TEST_REMOVED"}};
+  ASSERT_TRUE(spawn_and_wait(removing_only));
+  EXPECT_EQ(read_file(tmp / "env"), "removed\n");
 }
 
 TEST(SpawnAndWait, GivesTheChildTheStreamsItIsHanded) {

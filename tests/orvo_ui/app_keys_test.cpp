@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -329,6 +330,16 @@ TEST_F(MainKeysTest, RefreshOverAStateFileThatCannotBeReadSaysSoAndStillRefreshe
   ASSERT_EQ(app.flat.size(), 6u) << "what was read last stays, with the new worktree";
   EXPECT_EQ(std::get<WorktreeRow>(app.flat[3]).path, sb_.tmp / "wt" / "late");
   EXPECT_EQ(test::read_file(sb_.state_file()), broken);
+}
+
+TEST_F(MainKeysTest, RefreshOverAStateFileThatIsAFifoSaysSoAtOnce) {
+  UiApp app = app_over(sb_);
+  std::filesystem::remove(sb_.state_file());
+  ASSERT_EQ(mkfifo(sb_.state_file().c_str(), 0600), 0);
+
+  const core::Result<KeyOutcome> outcome = app.handle_key(ch(U'r'));
+  EXPECT_EQ(describe_outcome(outcome, sb_), "Continue");
+  EXPECT_EQ(app.toast, "refresh failed: io: not a regular file");
 }
 
 TEST(MainViewHelp, NamesTheBindingsInOrder) {

@@ -279,9 +279,15 @@ TEST(DrawModal, EachDialogsBoxTitleAndBody) {
       {ConfirmDelete{.path = "/w/alpha-feat"},
        " Confirm Delete ",
        {"Force-remove linked worktree?", "/w/alpha-feat", "", "y = yes   n = cancel"}},
-      {ConfirmDelete{.path = "/w/\xFF"},
+      // Bytes that are not UTF-8 as escapes, so that caf\xe9 does not read like its twin
+      // caf\uFFFD.
+      {ConfirmDelete{.path = "/w/caf\xE9/\xF0\x9F\xA4"},
        " Confirm Delete ",
-       {"Force-remove linked worktree?", "/w/\uFFFD", "", "y = yes   n = cancel"}},
+       {"Force-remove linked worktree?", "/w/caf\\xe9/\\xf0\\x9f\\xa4", "",
+        "y = yes   n = cancel"}},
+      {ConfirmDelete{.path = "/w/caf\uFFFD"},
+       " Confirm Delete ",
+       {"Force-remove linked worktree?", "/w/caf\uFFFD", "", "y = yes   n = cancel"}},
       // Control characters as escapes, and a backslash doubled so that "\n" typed in a name
       // cannot pass for a line feed.
       {ConfirmDelete{.path = "/w/a\nb\tc\rd\x1b"

@@ -204,16 +204,21 @@ std::size_t Sandbox::osascript_calls_before_marker(const core::ProjectId& id) {
   }
 }
 
-void Sandbox::fail_worktree_listing() {
+void Sandbox::fail_worktree_listing(int allowed) {
   std::filesystem::remove(bin / "git");
   test::write_file(bin / "git",
                    fmt::format("#!/bin/sh\n"
                                "if [ \"$1\" = worktree ] && [ \"$2\" = list ]; then\n"
-                               "  echo 'fatal: listing refused' >&2\n"
-                               "  exit 1\n"
+                               "  n=0\n"
+                               "  [ -f '{0}' ] && read -r n <'{0}'\n"
+                               "  echo $((n + 1)) >'{0}'\n"
+                               "  if [ \"$n\" -ge {1} ]; then\n"
+                               "    echo 'fatal: listing refused' >&2\n"
+                               "    exit 1\n"
+                               "  fi\n"
                                "fi\n"
-                               "exec '{}' \"$@\"\n",
-                               real_git_.string()),
+                               "exec '{2}' \"$@\"\n",
+                               (bin / "listings").string(), allowed, real_git_.string()),
                    true);
 }
 

@@ -54,8 +54,9 @@ class Sandbox {
   // made has had its time to show. The marker records a session and sends events: call it last.
   std::size_t osascript_calls_before_marker(const core::ProjectId& id);
 
-  // Puts a git in front of the real one that refuses "worktree list" from now on.
-  void fail_worktree_listing();
+  // Puts a git in front of the real one that refuses "worktree list" once `allowed` more
+  // listings have run.
+  void fail_worktree_listing(int allowed = 0);
 
   // Puts a file where the state file's directory is, so every save fails.
   void break_state_dir();

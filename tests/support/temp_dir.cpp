@@ -41,6 +41,17 @@ ScopedEnv::~ScopedEnv() {
   }
 }
 
+bool takes_names_that_are_not_utf8(const std::filesystem::path& dir) {
+  const std::filesystem::path probe = dir / "\xFF.probe";
+  std::error_code error;
+  std::filesystem::create_directory(probe, error);
+  if (error == std::errc::illegal_byte_sequence) {
+    return false;
+  }
+  std::filesystem::remove(probe, error);
+  return true;
+}
+
 void write_file(const std::filesystem::path& file, const std::string& text, bool executable) {
   std::filesystem::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary | std::ios::trunc) << text;

@@ -37,6 +37,10 @@ class ScopedEnv {
   std::optional<std::string> saved_;
 };
 
+// Whether the file system at `dir` takes a file name that is not UTF-8. APFS, macOS's file system,
+// refuses them, so only a Mac skips the tests that need one.
+[[nodiscard]] bool takes_names_that_are_not_utf8(const std::filesystem::path& dir);
+
 // Writes `text` to `file`, creating parent directories; the file is made executable when
 // `executable` is set (fake programs).
 void write_file(const std::filesystem::path& file, const std::string& text,
