@@ -29,6 +29,9 @@ std::optional<std::string> LastLine::take() {
 void LastLine::complete_line() {
   std::string line = sys::lossy_utf8(partial_);
   partial_.clear();
+  // A status line has one row: a tab or a carriage return would join the words around it.
+  std::replace_if(
+      line.begin(), line.end(), [](char c) { return c == '\t' || c == '\r'; }, ' ');
   const std::string_view text = sys::trim_white_space(line);
   if (!text.empty()) {
     last_ = std::string(text);

@@ -11,8 +11,9 @@
 namespace orvo::runtime {
 
 // The last non-empty line of a text that arrives in pieces. A line ends at a line feed, or at
-// the end of the text; white space around it is dropped, bytes that are not UTF-8 become U+FFFD,
-// and only its first `kMaxLineBytes` bytes are kept.
+// the end of the text; white space around it is dropped, a tab or carriage return inside it
+// becomes a blank, bytes that are not UTF-8 become U+FFFD, and only its first `kMaxLineBytes`
+// bytes are kept.
 class LastLine {
  public:
   static constexpr std::size_t kMaxLineBytes = 1024;

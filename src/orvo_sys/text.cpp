@@ -20,28 +20,45 @@ struct Range {
   char32_t last;
 };
 
-// Characters shown escaped although they are not controls: format and separator characters,
-// combining marks, variation selectors and private use.
-constexpr std::array<Range, 28> kEscaped = {{
-    {0x00AD, 0x00AD},   {0x0300, 0x036F},   {0x0483, 0x0489},   {0x0600, 0x0605},
-    {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x180E, 0x180E},
-    {0x1AB0, 0x1AFF},   {0x1DC0, 0x1DFF},   {0x200B, 0x200F},   {0x2028, 0x202E},
-    {0x2060, 0x206F},   {0x20D0, 0x20FF},   {0xD800, 0xDFFF},   {0xE000, 0xF8FF},
-    {0xFDD0, 0xFDEF},   {0xFE00, 0xFE0F},   {0xFE20, 0xFE2F},   {0xFEFF, 0xFEFF},
-    {0xFFF9, 0xFFFB},   {0xFFFE, 0xFFFF},   {0x110BD, 0x110BD}, {0x1D173, 0x1D17A},
-    {0xE0000, 0xE007F}, {0xE0100, 0xE01EF}, {0xF0000, 0xFFFFD}, {0x100000, 0x10FFFD},
+template <std::size_t N>
+bool in_ranges(char32_t c, const std::array<Range, N>& ranges) {
+  return std::any_of(ranges.begin(), ranges.end(),
+                     [c](const Range& r) { return c >= r.first && c <= r.last; });
+}
+
+// Unicode's format characters (general category Cf).
+constexpr std::array<Range, 21> kFormat = {{
+    {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},
+    {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},
+    {0x200B, 0x200F},   {0x202A, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},
+    {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
+    {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+    {0xE0020, 0xE007F},
+}};
+
+// Characters shown escaped although they are neither controls nor format characters: separators,
+// combining marks, variation selectors, surrogates, noncharacters and private use.
+constexpr std::array<Range, 16> kAlsoEscaped = {{
+    {0x0300, 0x036F},
+    {0x0483, 0x0489},
+    {0x1AB0, 0x1AFF},
+    {0x1DC0, 0x1DFF},
+    {0x2028, 0x2029},
+    {0x20D0, 0x20FF},
+    {0xD800, 0xDFFF},
+    {0xE000, 0xF8FF},
+    {0xFDD0, 0xFDEF},
+    {0xFE00, 0xFE0F},
+    {0xFE20, 0xFE2F},
+    {0xFFFE, 0xFFFF},
+    {0xE0000, 0xE007F},
+    {0xE0100, 0xE01EF},
+    {0xF0000, 0xFFFFD},
+    {0x100000, 0x10FFFD},
 }};
 
 bool shown_escaped(char32_t c) {
-  if (is_control(c)) {
-    return true;
-  }
-  for (const Range& r : kEscaped) {
-    if (c >= r.first && c <= r.last) {
-      return true;
-    }
-  }
-  return false;
+  return is_control(c) || is_format(c) || in_ranges(c, kAlsoEscaped);
 }
 
 bool is_continuation_byte(char byte) {
@@ -120,6 +137,10 @@ bool is_scalar_value(char32_t code) {
 
 bool is_control(char32_t code) {
   return code < 0x20 || (code >= 0x7F && code <= 0x9F);
+}
+
+bool is_format(char32_t code) {
+  return in_ranges(code, kFormat);
 }
 
 bool is_white_space(char32_t code) {

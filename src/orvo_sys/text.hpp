@@ -32,6 +32,10 @@ struct Utf8Char {
 // Whether `code` is a control character: C0 (below U+0020), DEL or C1 (U+0080 to U+009F).
 [[nodiscard]] bool is_control(char32_t code);
 
+// Whether `code` is a format character (Unicode's general category Cf): it draws nothing itself but
+// joins, separates or reorders the characters around it, as U+200B, U+200D and U+202E do.
+[[nodiscard]] bool is_format(char32_t code);
+
 // Whether `code` has Unicode's White_Space property.
 [[nodiscard]] bool is_white_space(char32_t code);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "orvo_core/path.hpp"
 #include "orvo_runtime/app.hpp"
 #include "orvo_sys/text.hpp"
@@ -90,6 +92,23 @@ void UiApp::reload_from_runtime() {
 void UiApp::show_toast(std::string text, std::chrono::steady_clock::time_point now) {
   toast = std::move(text);
   toast_until = now + kToastDuration;
+}
+
+void UiApp::show_agent_end(std::string text, std::chrono::steady_clock::time_point now) {
+  show_toast(std::move(text), now);
+  agent_message_until = toast_until;
+}
+
+void UiApp::show_window_message(std::optional<std::string> arrived,
+                                std::chrono::steady_clock::time_point now) {
+  if (arrived) {
+    held_window_message = fmt::format("Terminal window: {}", *arrived);
+  }
+  if (!held_window_message || (agent_message_until && now <= *agent_message_until)) {
+    return;
+  }
+  agent_message_until.reset();
+  show_toast(*std::exchange(held_window_message, std::nullopt), now);
 }
 
 void UiApp::expire_toast(std::chrono::steady_clock::time_point now) {

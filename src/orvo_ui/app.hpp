@@ -108,6 +108,9 @@ struct UiApp {
   std::optional<std::filesystem::path> foreground_path;
   std::optional<Modal> modal;
   std::optional<std::chrono::steady_clock::time_point> toast_until;
+  // Until when the agent's end message keeps its place, and the window message waiting for it.
+  std::optional<std::chrono::steady_clock::time_point> agent_message_until;
+  std::optional<std::string> held_window_message;
   std::shared_ptr<runtime::Runtime> runtime;
   std::size_t selected = 0;
   bool quit = false;
@@ -127,6 +130,17 @@ struct UiApp {
   // Shows `text` as the status message until `now` + 5 seconds, replacing any message shown.
   void show_toast(std::string text,
                   std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+
+  // Shows how the foreground agent ended as the status message; for its five seconds no window
+  // message replaces it.
+  void show_agent_end(std::string text,
+                      std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+
+  // Takes what a Terminal window program reported (`arrived`, when anything did) and shows it
+  // as "Terminal window: {text}", replacing the message before; while the agent's end message
+  // has its seconds the newest such text waits, and shows once they are over.
+  void show_window_message(std::optional<std::string> arrived,
+                           std::chrono::steady_clock::time_point now);
 
   // Removes the status message when `now` is strictly later than its deadline.
   void expire_toast(std::chrono::steady_clock::time_point now);

@@ -102,8 +102,8 @@ std::string trimmed(std::string_view text) {
   return std::string(sys::trim_white_space(text));
 }
 
-// A branch or base name as typed or picked: git allows no ASCII white space in a ref name, so only
-// that is trimmed; any other character, such as U+00A0, belongs to the name.
+// A base as typed or picked: git allows no ASCII white space in a ref name, so only that is
+// trimmed; any other character, such as U+00A0, can end a real branch's name.
 std::string trimmed_ref(std::string_view text) {
   return std::string(sys::trim_ascii_white_space(text));
 }
@@ -296,7 +296,9 @@ void UiApp::handle_paste(std::string_view text) {
 
 void UiApp::create_wt(std::string_view name, std::string_view base,
                       const core::ProjectId& project_id, bool start_pi) {
-  std::string branch = trimmed_ref(name);
+  // The new branch and folder do not exist yet: a blank that cannot be seen (U+00A0, which
+  // Option-Space types on a Mac) would only make a name that looks like another.
+  std::string branch = trimmed(name);
   std::string from = trimmed_ref(base);
   if (branch.empty() || from.empty()) {
     show_toast("name and base required");

@@ -28,9 +28,12 @@ constexpr std::string_view kTitles[] = {
 static_assert(std::size(kHelp) == std::variant_size_v<Modal>);
 static_assert(std::size(kTitles) == std::variant_size_v<Modal>);
 
-// Rows of the branch picker's window: how many it shows and how many come before the selection.
+// Rows of the branch picker's window: how many it shows at most and how many come before the
+// selection where there is room.
 constexpr std::size_t kBranchWindow = 14;
 constexpr std::size_t kBranchesAbove = 6;
+// Lines of the picker above its window: the filter and a blank line.
+constexpr std::size_t kPickerHeadLines = 2;
 
 const Style kHeaderStyle{kBlack, kCyan, Modifier::Bold};
 const Style kProjectNameStyle{kCyan, std::nullopt, Modifier::Bold};
@@ -44,46 +47,162 @@ const Style kDialogBorderStyle{kCyan};
 const Style kMarkerStyle{kGreen};
 const Style kTypedStyle{kWhite};
 
-// `text` with every control character written as a visible escape: \n, \t and \r, the others as
-// \x and two hexadecimal digits, as is each byte that is not part of valid UTF-8; a backslash is
-// doubled, so that no escape reads like a name that holds those characters. The Confirm Delete
-// dialog names the folder a forced removal takes; drawn as they are, control characters would be
-// dropped and invalid bytes read as U+FFFD, and the name read as another folder's.
-std::string with_visible_controls(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  while (!text.empty()) {
-    const sys::Utf8Char c = sys::decode_utf8(text);
-    if (!c.valid) {
-      for (const char byte : text.substr(0, c.length)) {
-        out += fmt::format("\\x{:02x}", static_cast<unsigned char>(byte));
-      }
-      text.remove_prefix(c.length);
+// One unit of the path in the removal's confirmation: a character with the marks that join it, or
+// the escape that stands for a character; never split over two lines.
+struct PathPiece {
+  std::string text;
+  std::size_t cells = 0;
+};
+
+// The escape that shows the character `c` (its bytes `bytes`, which may be an invalid sequence),
+// or nothing when it is shown as it is. Bytes that are not UTF-8 become \xNN each, control
+// characters \n, \t, \r or \xNN, format characters (which draw nothing, join or reorder the text
+// around them) \u{hex}, and a backslash is doubled, so that no escape reads like a name holding
+// those characters. `at_edge`: the character belongs to the blanks at the path's start or end,
+// which become escapes too.
+std::optional<std::string> escape_for(const sys::Utf8Char& c, std::string_view bytes,
+                                      bool at_edge) {
+  if (!c.valid) {
+    std::string out;
+    for (const char byte : bytes) {
+      out += fmt::format("\\x{:02x}", static_cast<unsigned char>(byte));
+    }
+    return out;
+  }
+  switch (c.code) {
+    case '\\':
+      return "\\\\";
+    case '\n':
+      return "\\n";
+    case '\t':
+      return "\\t";
+    case '\r':
+      return "\\r";
+    default:
+      break;
+  }
+  if (sys::is_control(c.code) || (at_edge && c.code < 0x80)) {
+    return fmt::format("\\x{:02x}", static_cast<unsigned>(c.code));
+  }
+  if (sys::is_format(c.code) || at_edge) {
+    return fmt::format("\\u{{{:x}}}", static_cast<unsigned>(c.code));
+  }
+  return std::nullopt;
+}
+
+// Where the blanks (White_Space characters) at the end of `text` begin.
+std::size_t trailing_blanks_start(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0) {
+    const std::size_t start = sys::last_char_start(text.substr(0, end));
+    const sys::Utf8Char c = sys::decode_utf8(text.substr(start, end - start));
+    if (start + c.length != end || !c.valid || !sys::is_white_space(c.code)) {
+      break;
+    }
+    end = start;
+  }
+  return end;
+}
+
+// The path of the removal's confirmation as the pieces it is drawn in. The dialog names the folder
+// a forced removal takes: drawn as they are, invalid bytes would read as U+FFFD, controls and
+// format characters as nothing, and blanks at the ends not at all, so the name would read as
+// another folder's.
+std::vector<PathPiece> visible_path(std::string_view path) {
+  const std::size_t leading_end =
+      path.size() - sys::trim_start_if(path, sys::is_white_space).size();
+  const std::size_t trailing_start = std::max(leading_end, trailing_blanks_start(path));
+  std::vector<PathPiece> pieces;
+  for (std::size_t at = 0; at < path.size();) {
+    const sys::Utf8Char c = sys::decode_utf8(path.substr(at));
+    const std::string_view bytes = path.substr(at, c.length);
+    const bool at_edge = at < leading_end || at >= trailing_start;
+    at += c.length;
+    if (auto escape = escape_for(c, bytes, at_edge)) {
+      pieces.push_back({*escape, escape->size()});
       continue;
     }
-    switch (c.code) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        if (sys::is_control(c.code)) {
-          out += fmt::format("\\x{:02x}", static_cast<unsigned>(c.code));
-        } else {
-          out += text.substr(0, c.length);
-        }
+    const int width = sys::char_width(c.code);
+    if (width == 0 && !pieces.empty()) {
+      pieces.back().text += bytes;  // a mark joins the character before it
+      continue;
     }
-    text.remove_prefix(c.length);
+    pieces.push_back(
+        {std::string(bytes), width < 0 ? std::size_t{1} : static_cast<std::size_t>(width)});
   }
-  return out;
+  return pieces;
+}
+
+// `pieces` wrapped into lines of at most `width` cells, first to last; a piece wider than a line
+// gets a line of its own.
+std::vector<std::string> wrap_forward(const std::vector<PathPiece>& pieces, std::size_t width) {
+  std::vector<std::string> lines;
+  std::size_t used = width;
+  for (const PathPiece& piece : pieces) {
+    if (lines.empty() || used + piece.cells > width) {
+      lines.emplace_back();
+      used = 0;
+    }
+    lines.back() += piece.text;
+    used += piece.cells;
+  }
+  return lines;
+}
+
+// The last pieces of `pieces` that fill `count` lines of `width` cells, filled from the end, with
+// "…" before the first line's pieces: the path cut from the left, so that its end shows.
+std::vector<std::string> wrap_end(const std::vector<PathPiece>& pieces, std::size_t width,
+                                  std::size_t count) {
+  std::vector<std::string> lines(count);
+  std::size_t next = pieces.size();
+  for (std::size_t line = count; line-- > 0;) {
+    const std::size_t room = line == 0 ? width - std::min<std::size_t>(width, 1) : width;
+    std::size_t used = 0;
+    std::size_t first = next;
+    while (first > 0 && used + pieces[first - 1].cells <= room) {
+      used += pieces[--first].cells;
+    }
+    for (std::size_t i = first; i < next; ++i) {
+      lines[line] += pieces[i].text;
+    }
+    next = first;
+  }
+  lines.front().insert(0, "…");
+  return lines;
+}
+
+// The path in at most `count` lines of `width` cells: hard-wrapped, or, where that takes more
+// lines, cut from the left.
+std::vector<std::string> path_lines(std::string_view path, std::size_t width, std::size_t count) {
+  if (width == 0 || count == 0) {
+    return {};
+  }
+  const std::vector<PathPiece> pieces = visible_path(path);
+  std::vector<std::string> lines = wrap_forward(pieces, width);
+  return lines.size() <= count ? lines : wrap_end(pieces, width, count);
+}
+
+// The removal's confirmation in `inner`: the question, the path over the lines the others leave,
+// a blank line and the prompt. Where the dialog is too low, the blank line goes first, then the
+// question; the prompt and a line of the path stay while there is room for them.
+void append_confirmation(const ConfirmDelete& dialog, Rect inner, std::vector<Line>& lines) {
+  const std::size_t height = inner.height;
+  if (height == 0) {
+    return;
+  }
+  const bool question = height >= 3;
+  const bool blank = height >= 4;
+  if (question) {
+    lines.emplace_back("Force-remove linked worktree?");
+  }
+  const std::size_t path_rows = height - 1 - (question ? 1 : 0) - (blank ? 1 : 0);
+  for (std::string& line : path_lines(dialog.path.native(), inner.width, path_rows)) {
+    lines.emplace_back(std::move(line));
+  }
+  if (blank) {
+    lines.emplace_back();
+  }
+  lines.emplace_back("y = yes   n = cancel");
 }
 
 Line row_line(const FlatItem& item) {
@@ -167,23 +286,27 @@ Line field_line(bool active, std::string_view label, const std::string& value) {
   });
 }
 
-void append_branch_window(const PickBase& picker, std::vector<Line>& lines) {
+// The branches that fit under the filter line of a dialog `height` lines high, chosen so that the
+// selection is always among them.
+void append_branch_window(const PickBase& picker, std::size_t height, std::vector<Line>& lines) {
   const std::vector<std::string_view> matches = picker.matching();
   if (matches.empty()) {
     lines.emplace_back("(no matches)");
     return;
   }
-  if (picker.selected >= matches.size()) {
+  const std::size_t visible = std::min(kBranchWindow, height - std::min(height, kPickerHeadLines));
+  if (picker.selected >= matches.size() || visible == 0) {
     return;
   }
-  const std::size_t first = picker.selected < kBranchesAbove ? 0 : picker.selected - kBranchesAbove;
-  const std::size_t end = std::min(first + kBranchWindow, matches.size());
+  const std::size_t above = std::min(kBranchesAbove, visible - 1);
+  const std::size_t first = picker.selected - std::min(picker.selected, above);
+  const std::size_t end = std::min(first + visible, matches.size());
   for (std::size_t i = first; i < end; ++i) {
     lines.emplace_back(fmt::format("{}{}", i == picker.selected ? "› " : "  ", matches[i]));
   }
 }
 
-std::vector<Line> dialog_body(const Modal& modal) {
+std::vector<Line> dialog_body(const Modal& modal, Rect inner) {
   std::vector<Line> lines;
   std::visit(
       [&](const auto& dialog) {
@@ -204,15 +327,12 @@ std::vector<Line> dialog_body(const Modal& modal) {
           lines.emplace_back();
           lines.emplace_back(dialog.input + "▋");
         } else if constexpr (std::is_same_v<T, ConfirmDelete>) {
-          lines.emplace_back("Force-remove linked worktree?");
-          lines.emplace_back(with_visible_controls(dialog.path.native()));
-          lines.emplace_back();
-          lines.emplace_back("y = yes   n = cancel");
+          append_confirmation(dialog, inner, lines);
         } else {
           static_assert(std::is_same_v<T, PickBase>);
           lines.emplace_back("filter: " + dialog.filter + "▋");
           lines.emplace_back();
-          append_branch_window(dialog, lines);
+          append_branch_window(dialog, inner.height, lines);
         }
       },
       modal);
@@ -249,13 +369,10 @@ void draw_modal(const UiApp& app, Buffer& buf) {
       band, Direction::Horizontal,
       {Constraint::percentage(18), Constraint::percentage(64), Constraint::percentage(18)})[1];
   clear(area, buf);
-  Paragraph{
-      .lines = dialog_body(*app.modal),
-      .block = Block{.borders = Borders::All,
-                     .title = std::string(kTitles[app.modal->index()]),
-                     .border_style = kDialogBorderStyle},
-  }
-      .render(area, buf);
+  const Block block{.borders = Borders::All,
+                    .title = std::string(kTitles[app.modal->index()]),
+                    .border_style = kDialogBorderStyle};
+  Paragraph{.lines = dialog_body(*app.modal, block.inner(area)), .block = block}.render(area, buf);
 }
 
 }  // namespace orvo::ui

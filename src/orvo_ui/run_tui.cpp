@@ -23,14 +23,6 @@ std::string agent_end_message(const tl::expected<sys::ExitStatus, sys::ProcessEr
   return fmt::format("Pi failed: {} (is `pi` on PATH?)", status.error().message());
 }
 
-// Shows the last line the Terminal window programs wrote to their standard error since the
-// previous turn, in place of the message before it.
-void show_window_message(UiApp& app) {
-  if (auto message = app.runtime->take_window_message()) {
-    app.show_toast(fmt::format("Terminal window: {}", *message));
-  }
-}
-
 }  // namespace
 
 EventLoop::EventLoop(TerminalSession& terminal, UiApp& app)
@@ -59,9 +51,10 @@ core::Result<bool> EventLoop::turn() {
   if (termination_requested()) {
     return false;
   }
-  show_window_message(app_);
+  const auto now = std::chrono::steady_clock::now();
+  app_.show_window_message(app_.runtime->take_window_message(), now);
   if (!*event) {
-    app_.expire_toast(std::chrono::steady_clock::now());
+    app_.expire_toast(now);
     return true;
   }
   if (const auto* paste = std::get_if<PasteEvent>(&**event)) {
@@ -124,7 +117,7 @@ core::Result<void> run_agent_in_foreground(TerminalSession& terminal, UiApp& app
   };
   // The message's five seconds start when the agent has ended, not when it started.
   std::string message = agent_end_message(sys::spawn_and_wait(command, terminal.child_streams()));
-  app.show_toast(std::move(message), std::chrono::steady_clock::now());
+  app.show_agent_end(std::move(message), std::chrono::steady_clock::now());
   if (auto resumed = terminal.resume(); !resumed) {
     return resumed;
   }

@@ -279,9 +279,17 @@ TEST_F(TuiTest, TheWindowProgramsOutputShowsOnlyInTheStatusLine) {
       << tmux.capture();
 
   write_file(calls() / "release", "");
+  ASSERT_TRUE(tmux.wait_for_text("ctx " + feat().string() + "  ·  Pi exited (exit status: 3)"))
+      << tmux.capture();
+  // Read after the agent, the window's message waits until "Pi exited" has had its five seconds.
+  EXPECT_FALSE(tmux.wait_until(
+      [](const std::string& screen) {
+        return screen.find("first window error") != std::string::npos;
+      },
+      std::chrono::milliseconds(4500)))
+      << tmux.capture();
   ASSERT_TRUE(
       tmux.wait_for_text("ctx " + feat().string() + "  ·  Terminal window: first window error"))
-      << "read after the agent, it replaces \"Pi exited\"\n"
       << tmux.capture();
   const std::string before = tmux.capture();
   write_file(calls() / "late", "");

@@ -36,6 +36,7 @@ TEST(LastLine, KeepsTheLastNonEmptyLineOfTextArrivingInPieces) {
       {"white space around a line is dropped", {"  padded \r\n"}, false, "padded"},
       {"nothing but blanks", {"\n  \n"}, true, std::nullopt},
       {"bytes that are not UTF-8", {"bad \xff byte\n"}, false, "bad \uFFFD byte"},
+      {"tabs and carriage returns inside", {"first\rsecond\tthird\n"}, false, "first second third"},
       {"a long line keeps its start",
        {long_line, "\n"},
        false,

@@ -248,6 +248,22 @@ TEST_F(DialogTest, APickedBaseKeepsWhiteSpaceOtherThanAscii) {
   EXPECT_TRUE(std::filesystem::is_directory(tmp / "worktrees" / "proj" / "x"));
 }
 
+// Option-Space types U+00A0 on a Mac: a name that ends in it would make a branch and a folder that
+// look like "feat" and are not.
+TEST_F(DialogTest, ATypedNameLosesEveryBlankAtItsEnds) {
+  const orvo::test::GitRepo repo(tmp / "proj");
+  const core::ProjectId id = add_project(repo);
+  app.modal = new_worktree(id, "\u3000feat\u00A0\u2009", "main");
+  EXPECT_EQ(outcome_text(press(key(U'p', Mod::Control))), "Continue");
+  EXPECT_EQ(app.toast, "created feat ← main");
+  EXPECT_TRUE(std::filesystem::is_directory(tmp / "worktrees" / "proj" / "feat"));
+  EXPECT_EQ(repo.git({"branch", "--list", "--format=%(refname:short)", "feat*"}), "feat\n");
+
+  app.modal = new_worktree(id, "\u00A0", "main");
+  EXPECT_EQ(outcome_text(press(key(U'p', Mod::Control))), "Continue");
+  EXPECT_EQ(app.toast, "name and base required");
+}
+
 TEST_F(DialogTest, CreationThatCannotRunClosesTheDialogWithAMessage) {
   const orvo::test::GitRepo repo(tmp / "proj");
   const core::ProjectId id = add_project(repo);

@@ -360,6 +360,104 @@ TEST(DrawModal, BodyIsCutAtTheRightEdgeAndTheBottom) {
                                       "└────────────────────────┘"}));
 }
 
+// The path lines of the Confirm Delete dialog of `app` in a `width` x `height` frame: the inner
+// rows between the question and the blank line, blanks at their ends cut.
+std::vector<std::string> confirmed_path(const UiApp& app, std::uint16_t width,
+                                        std::uint16_t height) {
+  const std::vector<std::string> shown = rows(frame(app, width, height));
+  std::vector<std::string> out;
+  bool inside = false;
+  for (const std::string& row : shown) {
+    const std::size_t open = row.find("│Force-remove linked worktree?");
+    if (open != std::string::npos) {
+      inside = true;
+      continue;
+    }
+    if (!inside) {
+      continue;
+    }
+    const std::size_t left = row.find("│", row.find("│") + 1);  // the list box's border comes first
+    std::string line = row.substr(left + std::string("│").size());
+    line = line.substr(0, line.find("│"));
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (line.empty()) {
+      break;
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+UiApp confirming(std::string path) {
+  UiApp app = three_projects();
+  app.modal = ConfirmDelete{.path = std::move(path)};
+  return app;
+}
+
+// Names that draw alike must read apart: format characters draw nothing (or reorder the text
+// after them), and blanks at the end show nothing.
+TEST(DrawModal, ConfirmationShowsWhatWouldOtherwiseReadAlike) {
+  struct Case {
+    const char* path;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"/w/ab", "/w/ab"},
+      {"/w/a\u200Bb", "/w/a\\u{200b}b"},
+      {"/w/a\u202Eb", "/w/a\\u{202e}b"},
+      {"/w/\U0001F468\u200D\U0001F4BB", "/w/\U0001F468\\u{200d}\U0001F4BB"},
+      {"/w/\U0001F468\U0001F4BB", "/w/\U0001F468\U0001F4BB"},
+      {"/w/sp", "/w/sp"},
+      {"/w/sp ", "/w/sp\\x20"},
+      {"/w/sp \u00A0", "/w/sp\\x20\\u{a0}"},
+      {"/w/a b", "/w/a b"},
+      {" /w/x", "\\x20/w/x"},
+      {"/w/e\u0301", "/w/e\u0301"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const UiApp app = confirming(c.path);
+    EXPECT_EQ(confirmed_path(app, 80, 24), std::vector<std::string>{c.shown});
+    for (const std::string& row : rows(frame(app, 80, 24))) {
+      EXPECT_EQ(row.find("\u202E"), std::string::npos) << "no override reaches the terminal";
+    }
+  }
+}
+
+TEST(DrawModal, ConfirmationWrapsALongPathAndCutsItFromTheLeftOnlyWhereItMustFit) {
+  const std::string dir = "/home/someone/src/worktrees/" + std::string(120, 'p') + "/";
+  const std::string path = dir + "feature-login-v1";
+  ASSERT_EQ(path.size(), 165U);
+  // 120x40: the dialog's inner area is 74 cells wide, with 11 lines for the path.
+  EXPECT_EQ(confirmed_path(confirming(path), 120, 40),
+            (std::vector<std::string>{path.substr(0, 74), path.substr(74, 74), path.substr(148)}));
+
+  // 80x24: 50 cells wide, 5 lines for the path; the end stays where all of it cannot.
+  const std::string longer = dir + std::string(100, 'q') + "/feature-login-v2";
+  const std::vector<std::string> cut = confirmed_path(confirming(longer), 80, 24);
+  const std::string tail = longer.substr(longer.size() - 249);
+  EXPECT_EQ(
+      cut, (std::vector<std::string>{"…" + tail.substr(0, 49), tail.substr(49, 50),
+                                     tail.substr(99, 50), tail.substr(149, 50), tail.substr(199)}));
+
+  // An escape and a wide character are never split over two lines.
+  const std::string wide = "/w/" + repeat("\u754C", 23) + "\u200B" + repeat("\u754C", 3);
+  EXPECT_EQ(
+      confirmed_path(confirming(wide), 80, 24),
+      (std::vector<std::string>{"/w/" + repeat("\u754C", 23), "\\u{200b}" + repeat("\u754C", 3)}));
+}
+
+TEST(DrawModal, ConfirmationKeepsThePromptAndThePathInALowDialog) {
+  // 80x10: the dialog is 4 rows, 2 inside: a line of the path and the prompt.
+  const Buffer buf = frame(confirming("/w/alpha-feat"), 80, 10);
+  std::string shown;
+  for (const std::string& row : rows(buf)) {
+    shown += row + "\n";
+  }
+  EXPECT_NE(shown.find("│/w/alpha-feat"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("│y = yes   n = cancel"), std::string::npos) << shown;
+}
+
 TEST(DrawModal, BranchWindowOfThirtyBranches) {
   std::vector<std::string> branches;
   for (int i = 0; i < 30; ++i) {
@@ -382,6 +480,36 @@ TEST(DrawModal, BranchWindowOfThirtyBranches) {
     const Buffer buf = frame(app, 100, 50);
     EXPECT_EQ(region(buf, Rect{18, 15, 64, 21}), dialog(" Pick Base Branch ", lines, 64, 21));
   }
+}
+
+// 80x24: the dialog has 8 lines inside, so 6 branch lines under the filter and the blank line.
+TEST(DrawModal, TheSelectedBranchStaysInTheWindowOfALowDialog) {
+  std::vector<std::string> branches;
+  for (int i = 0; i < 10; ++i) {
+    branches.push_back(fmt::format("branch-{}", i));
+  }
+  for (std::size_t selected = 0; selected < branches.size(); ++selected) {
+    SCOPED_TRACE(selected);
+    UiApp app = three_projects();
+    app.modal = PickBase{.branches = branches, .filter = "", .selected = selected};
+    const std::size_t first = selected < 5 ? 0 : selected - 5;
+    std::vector<std::string> lines = {"filter: ▋", ""};
+    for (std::size_t i = first; i < first + 6; ++i) {
+      lines.push_back(fmt::format("{}branch-{}", i == selected ? "› " : "  ", i));
+    }
+    EXPECT_EQ(region(frame(app, 80, 24), kDialog80x24),
+              dialog(" Pick Base Branch ", lines, 52, 10));
+  }
+
+  // 80x10: the dialog has 2 lines inside; the filter stays and no branch line fits.
+  UiApp app = three_projects();
+  app.modal = PickBase{.branches = branches, .filter = "", .selected = 3};
+  std::string shown;
+  for (const std::string& row : rows(frame(app, 80, 10))) {
+    shown += row + "\n";
+  }
+  EXPECT_NE(shown.find("│filter: ▋"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("branch-"), std::string::npos) << shown;
 }
 
 }  // namespace

@@ -100,6 +100,29 @@ TEST_F(EventLoopTest, AgentShellReportsTheAgentsEndForFiveSecondsFromThatEnd) {
   EXPECT_TRUE(session_->draw(text_frame(session_->size(), "back"))) << "full screen again";
 }
 
+// A window program that fails (Terminal control refused) reports while the agent runs; read at
+// the next turn, its message must not take the place of how the agent ended.
+TEST(WindowMessage, WaitsWhileTheAgentsEndMessageHasItsSecondsAndIsNeverDropped) {
+  const auto t0 = std::chrono::steady_clock::now();
+  UiApp app(nullptr);
+  app.show_agent_end("Pi exited (exit status: 0)", t0);
+  app.show_window_message("first error", t0 + 80ms);
+  app.show_window_message("second error", t0 + 1s);
+  app.show_window_message(std::nullopt, kToastDuration + t0);
+  EXPECT_EQ(app.toast, "Pi exited (exit status: 0)");
+
+  app.show_window_message(std::nullopt, kToastDuration + t0 + 80ms);
+  EXPECT_EQ(app.toast, "Terminal window: second error");
+  EXPECT_EQ(app.toast_until, kToastDuration + t0 + 80ms + kToastDuration);
+  app.show_window_message(std::nullopt, kToastDuration + t0 + 160ms);
+  EXPECT_EQ(app.toast, "Terminal window: second error") << "shown once";
+
+  // Outside the agent's seconds a window message replaces the message before it at once.
+  app.show_toast("selected feat", t0 + 20s);
+  app.show_window_message("third error", t0 + 21s);
+  EXPECT_EQ(app.toast, "Terminal window: third error");
+}
+
 TEST_F(EventLoopTest, TheEditorGetsTheTerminalUntilItEnds) {
   // The editor reads one line from its input and records it with its argument; what is typed
   // after that line is meant for it too, and never reaches the interface.
