@@ -29,28 +29,6 @@ std::string project_name(const std::filesystem::path& root) {
   return std::string(core::utf8_file_name(root).value_or("project"));
 }
 
-// The AppleScript string literal's body for `text`: each backslash and double quote escaped, so
-// that the literal ends only where it is meant to.
-std::string applescript_escape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    if (c == '\\' || c == '"') {
-      out += '\\';
-    }
-    out += c;
-  }
-  return out;
-}
-
-// The script that has Terminal open a window whose shell changes into `worktree` and runs
-// `program` there.
-std::string terminal_script(const std::filesystem::path& worktree, std::string_view program) {
-  const std::string line =
-      fmt::format("cd {} && {}", shell_escape(core::display(worktree)), shell_escape(program));
-  return fmt::format("tell application \"Terminal\" to do script \"{}\"", applescript_escape(line));
-}
-
 }  // namespace
 
 std::string shell_escape(std::string_view text) {
@@ -109,9 +87,8 @@ std::string Runtime::prefs_pi_bin() const {
 }
 
 core::Result<std::filesystem::path> Runtime::project_main(const core::ProjectId& id) const {
-  const std::lock_guard lock(store_mutex_);
-  if (const core::Project* project = stored_project(id)) {
-    return project->main_path;
+  if (auto copy = copy_project(id)) {
+    return std::move(copy->project.main_path);
   }
   return core::fail(fmt::format("project not found: {}", id.to_string()));
 }
@@ -200,24 +177,17 @@ core::Result<void> Runtime::add_project(const std::filesystem::path& path) {
 core::Result<void> Runtime::create_worktree(const core::ProjectId& project_id,
                                             const std::string& branch,
                                             const std::optional<std::string>& base, bool start_pi) {
-  std::filesystem::path main_path;
-  std::string dir_template;
-  std::optional<std::string> quick_base;
-  {
-    const std::lock_guard lock(store_mutex_);
-    const core::Project* const project = stored_project(project_id);
-    if (project == nullptr) {
-      return core::fail("project not found");
-    }
-    main_path = project->main_path;
-    dir_template = project->worktree_dir_template;
-    quick_base = project->quick_base;
+  const std::optional<ProjectCopy> copy = copy_project(project_id);
+  if (!copy) {
+    return core::fail("project not found");
   }
-  const std::optional<std::string>& chosen = base ? base : quick_base;
+  const std::filesystem::path& main_path = copy->project.main_path;
+  const std::optional<std::string>& chosen = base ? base : copy->project.quick_base;
   if (!chosen) {
     return core::fail("quick base not set; pass base or SetQuickBase");
   }
-  const std::filesystem::path target = git::worktree_path(main_path, dir_template, branch);
+  const std::filesystem::path target =
+      git::worktree_path(main_path, copy->project.worktree_dir_template, branch);
   events_.send(core::Progress{
       fmt::format("Creating {} from {}\u2026", core::display(target), *chosen), project_id, false});
   if (auto created = git::create_worktree(main_path, target, branch, *chosen, true); !created) {
@@ -240,23 +210,15 @@ core::Result<void> Runtime::create_worktree(const core::ProjectId& project_id,
 
 core::Result<void> Runtime::start_pi(const core::ProjectId& project_id,
                                      const std::filesystem::path& worktree) {
-  std::filesystem::path main_path;
-  std::optional<std::string> quick_base;
-  core::AppPrefs prefs;
-  {
-    const std::lock_guard lock(store_mutex_);
-    const core::Project* const project = stored_project(project_id);
-    if (project == nullptr) {
-      return core::fail("project not found");
-    }
-    main_path = project->main_path;
-    quick_base = project->quick_base;
-    prefs = store_.data().prefs;
+  const std::optional<ProjectCopy> copy = copy_project(project_id);
+  if (!copy) {
+    return core::fail("project not found");
   }
   const std::optional<std::string> branch = git::current_branch(worktree);
-  const agent::LaunchSpec launch =
-      agent::launch_pi(prefs, agent::LaunchContext{worktree, main_path, branch, quick_base});
-  open_terminal_window(worktree, launch.program);
+  const agent::LaunchSpec launch = agent::launch_pi(
+      copy->prefs,
+      agent::LaunchContext{worktree, copy->project.main_path, branch, copy->project.quick_base});
+  windows_.open(worktree, launch.program);
 
   const core::UtcTime now = core::utc_now();
   const core::TermSession session{
@@ -270,29 +232,8 @@ core::Result<void> Runtime::start_pi(const core::ProjectId& project_id,
   return {};
 }
 
-void Runtime::open_terminal_window(const std::filesystem::path& worktree,
-                                   std::string_view program) {
-  const std::lock_guard lock(window_mutex_);
-  // The Terminal line is text: a path that is not UTF-8 cannot be written in it without naming
-  // another folder.
-  if (!sys::is_valid_utf8(worktree.native())) {
-    window_messages_.post("path is not valid UTF-8");
-    return;
-  }
-  // The window is not waited for and a failure to start osascript is not reported: the
-  // session is recorded either way. Its output never goes to the terminal, where it would land
-  // in the agent's screen or over Orvo's: Terminal's answer is dropped, and its errors are read
-  // from a pipe and shown by the interface.
-  auto window = sys::spawn_detached_with_stderr(
-      sys::Command{"osascript", {"-e", terminal_script(worktree, program)}, {}, {}});
-  if (window) {
-    window_messages_.watch(std::move(window->err));
-  }
-}
-
 std::optional<std::string> Runtime::take_window_message() {
-  const std::lock_guard lock(window_mutex_);
-  return window_messages_.take();
+  return windows_.take_message();
 }
 
 core::Result<std::vector<std::string>> Runtime::list_branches(
@@ -312,13 +253,15 @@ EventReceiver Runtime::subscribe() {
   return events_.subscribe();
 }
 
-const core::Project* Runtime::stored_project(const core::ProjectId& id) const {
-  for (const core::Project& project : store_.data().projects) {
-    if (project.id == id) {
-      return &project;
-    }
+std::optional<Runtime::ProjectCopy> Runtime::copy_project(const core::ProjectId& id) const {
+  const std::lock_guard lock(store_mutex_);
+  const std::vector<core::Project>& projects = store_.data().projects;
+  const auto found = std::find_if(projects.begin(), projects.end(),
+                                  [&](const core::Project& project) { return project.id == id; });
+  if (found == projects.end()) {
+    return std::nullopt;
   }
-  return nullptr;
+  return ProjectCopy{*found, store_.data().prefs};
 }
 
 std::filesystem::path Runtime::as_listed(const core::ProjectId& id,

@@ -14,7 +14,7 @@
 #include "orvo_core/ids.hpp"
 #include "orvo_core/model.hpp"
 #include "orvo_runtime/events.hpp"
-#include "orvo_runtime/window_messages.hpp"
+#include "orvo_runtime/terminal_window.hpp"
 #include "orvo_store/store.hpp"
 #include "orvo_sys/process.hpp"
 
@@ -80,12 +80,12 @@ using RuntimeCmd =
 
 // The orchestrator between the interface and the outside world: owns the store, the cache of
 // each project's worktrees, the agent sessions of this run and the focus, runs the commands and
-// broadcasts what changed. Each of the five mutexes is held only for a short copy or update,
+// broadcasts what changed. Each of its four mutexes is held only for a short copy or update,
 // never while git or another child runs; only `snapshot` holds several, in the order store,
-// worktrees, sessions, focus (the window messages' mutex is never held with another). Only the main
-// thread uses the runtime (the interface loop or the dump), so the locks are never contended; they
-// stay, in that order, so that sharing the runtime with another thread can neither race nor
-// deadlock.
+// worktrees, sessions, focus (the Terminal windows' own mutex is never held with another). Only
+// the main thread uses the runtime (the interface loop or the dump), so the locks are never
+// contended; they stay, in that order, so that sharing the runtime with another thread can
+// neither race nor deadlock.
 class Runtime {
  public:
   explicit Runtime(store::Store store);
@@ -172,17 +172,22 @@ class Runtime {
   [[nodiscard]] core::Result<void> run(Refresh cmd);
   [[nodiscard]] core::Result<void> run(Bootstrap cmd);
 
-  // The first stored project with identifier `id`; needs `store_mutex_` held.
-  [[nodiscard]] const core::Project* stored_project(const core::ProjectId& id) const;
+  // What a command needs of its project, copied under the store lock, so that no lock is held
+  // while git or another child runs.
+  struct ProjectCopy {
+    core::Project project;
+    core::AppPrefs prefs;
+  };
+
+  // A copy of the first stored project with identifier `id` and of the preferences; nothing when
+  // no project has that identifier.
+  [[nodiscard]] std::optional<ProjectCopy> copy_project(const core::ProjectId& id) const;
   void set_focus(std::filesystem::path path, const core::ProjectId& project_id);
   // Fails with "{path} lies inside it" when a worktree of the project as git lists it now (the
   // main one included) or the main path of a stored project lies inside the folder of
   // `worktree`, which a forced removal would take along; with git's error when the listing fails.
   [[nodiscard]] core::Result<void> refuse_what_lies_inside(
       const std::filesystem::path& main_path, const std::filesystem::path& worktree) const;
-  // Has `osascript` open a Terminal window that runs `program` in `worktree`, and watches what it
-  // reports; where the path is not UTF-8 opens none and reports that instead.
-  void open_terminal_window(const std::filesystem::path& worktree, std::string_view program);
   // `worktree` as the project's cached listing names it: the listed worktree that resolves to the
   // same directory, else `worktree` itself. git lists a worktree by its resolved path, so one
   // reached through a symbolic link is spelled otherwise in the listing.
@@ -198,8 +203,7 @@ class Runtime {
   std::vector<core::TermSession> sessions_;
   mutable std::mutex focus_mutex_;
   core::FocusState focus_;
-  std::mutex window_mutex_;
-  WindowMessages window_messages_;
+  TerminalWindows windows_;
 };
 
 // `text` quoted as one word for a POSIX shell: wrapped in apostrophes, each apostrophe inside
