@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "orvo_core/error.hpp"
 #include "orvo_sys/process.hpp"
 #include "orvo_ui/keys.hpp"
+#include "orvo_ui/terminal_input.hpp"
 #include "orvo_ui/terminal_signals.hpp"
 #include "orvo_ui/widgets.hpp"
 
@@ -27,21 +27,15 @@ struct ResizeEvent {
   friend constexpr bool operator==(const ResizeEvent&, const ResizeEvent&) = default;
 };
 
-// Text pasted into the terminal, as one piece: the characters between the paste marks, control
-// characters included, key sequences within it left out.
+// Text pasted into the terminal, as one piece: the bytes between the paste marks read as UTF-8
+// (each invalid sequence as U+FFFD), control characters included, key sequences within it left
+// out.
 struct PasteEvent {
   std::string text;
   friend bool operator==(const PasteEvent&, const PasteEvent&) = default;
 };
 
 using TerminalEvent = std::variant<KeyEvent, ResizeEvent, PasteEvent>;
-
-// A paste whose end mark never comes ends after this long without input, so that a lost mark
-// cannot keep the keys from the interface.
-inline constexpr std::chrono::milliseconds kPasteQuiet{1000};
-
-// The most bytes of text one paste keeps; the rest is read and dropped.
-inline constexpr std::size_t kMaxPasteBytes = 64 * 1024;
 
 // Which file descriptors the session uses; both must refer to the same terminal.
 struct TerminalConfig {

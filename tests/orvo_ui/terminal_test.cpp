@@ -250,6 +250,31 @@ TEST_F(TerminalTest, APasteArrivesAsOnePieceOfText) {
   }
 }
 
+TEST_F(TerminalTest, APasteIsOnePieceWhateverItsBytes) {
+  const std::string dots(160, '.');
+  struct Case {
+    const char* what;
+    std::string body;
+    std::string text;
+  } const cases[] = {
+      {"Latin-1 text", "caf\xe9 " + dots + " dy", "caf\uFFFD " + dots + " dy"},
+      {"a byte that is not UTF-8 before a key sequence", "\xff\033OPdy", "\uFFFDdy"},
+      {"a key sequence and a line end after such a byte",
+       "ab\xff"
+       "cd\033[Aef\rgh",
+       "ab\uFFFD"
+       "cdef\rgh"},
+      {"characters cut short", "\xe2\x82x\xc3", "\uFFFDx\uFFFD"},
+      {"escape characters that begin no key", "a\033b\033[99zc", "a\033b\033[99zc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pty_.type("\033[200~" + c.body + "\033[201~");
+    EXPECT_EQ(pasted(next_event()), c.text);
+    EXPECT_FALSE(next_event(0ms).has_value()) << "one paste, nothing left over";
+  }
+}
+
 TEST_F(TerminalTest, EscRightBeforeAPasteAndAStrayEndMarkStayWhatTheyAre) {
   pty_.type("\033\033[200~x\033[201~");
   auto event = next_event();
@@ -277,15 +302,27 @@ TEST_F(TerminalTest, APasteWhoseEndMarkNeverComesEndsWhenInputStops) {
 }
 
 TEST_F(TerminalTest, APasteKeepsAtMostItsLimitAndReadsTheRest) {
-  // More than the terminal buffers at once: typed while the session reads.
-  const std::string text(kMaxPasteBytes + 1000, 'x');
-  std::thread typist([&] { pty_.type("\033[200~" + text + "\033[201~j"); });
-  const std::string got = pasted(next_event(10s));
-  typist.join();
-  EXPECT_EQ(got, text.substr(0, kMaxPasteBytes));
-  const auto event = next_event();
-  ASSERT_TRUE(event.has_value());
-  EXPECT_EQ(std::get<KeyEvent>(*event), KeyEvent{KeyCode::character(U'j')});
+  const std::string filler(kMaxPasteBytes - 1, 'x');
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string kept;
+  } const cases[] = {
+      {"one byte a character", filler + std::string(1001, 'x'), filler + "x"},
+      // A character is kept whole or not at all.
+      {"a character across the limit", filler + "\u00e9\u00e9", filler},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // More than the terminal buffers at once: typed while the session reads.
+    std::thread typist([&] { pty_.type("\033[200~" + c.text + "\033[201~j"); });
+    const std::string got = pasted(next_event(10s));
+    typist.join();
+    EXPECT_EQ(got, c.kept);
+    const auto event = next_event();
+    ASSERT_TRUE(event.has_value());
+    EXPECT_EQ(std::get<KeyEvent>(*event), KeyEvent{KeyCode::character(U'j')});
+  }
 }
 
 TEST_F(TerminalTest, BracketedPasteIsOnOnlyWhileTheScreenIsShown) {
