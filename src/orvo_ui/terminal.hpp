@@ -87,10 +87,11 @@ class TerminalSession {
 
   // Waits up to `timeout` for a key, a resize or a paste; nullopt when the time ran out, a
   // termination signal arrived, or the process was stopped and continued. A paste is read to its
-  // end mark (or until `kPasteQuiet` passes without input) before it is returned. A stop signal
-  // leaves the screen as `suspend` does before the process stops; after a stop and continue the
-  // next `draw` repaints the whole screen. Esc alone and Esc followed at once by a key (that key
-  // with Alt) are told apart here. Fails when the session is suspended or restored, the terminal's
+  // end mark (or until `kPasteQuiet` passes without input) before it is returned. Key sequences
+  // and paste marks that arrive split are read as `InputReader` describes. A stop signal leaves
+  // the screen as `suspend` does before the process stops; after a stop and continue the next
+  // `draw` repaints the whole screen. Esc alone and Esc followed at once by a key (that key with
+  // Alt) are told apart here. Fails when the session is suspended or restored, the terminal's
   // input is gone (hung up), or the terminal cannot be switched.
   [[nodiscard]] core::Result<std::optional<TerminalEvent>> poll_event(
       std::chrono::milliseconds timeout);

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "orvo_sys/portable.hpp"
 #include "orvo_sys/text.hpp"
@@ -13,6 +14,8 @@
 
 namespace orvo::ui {
 namespace {
+
+constexpr int kEscape = 0x1B;
 
 int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
   const auto left =
@@ -24,6 +27,11 @@ TerminalInput key_code_input(int code) {
   const char* name = keyname(code);
   return TerminalInput{TerminalInput::Kind::KeyCode, static_cast<std::uint32_t>(code),
                        name != nullptr ? std::string_view(name) : std::string_view()};
+}
+
+// Key sequences continue with printable ASCII only.
+bool continues_sequence(int value) {
+  return value >= 0x20 && value < 0x7F;
 }
 
 bool is_continuation_byte(int value) {
@@ -69,7 +77,61 @@ core::Result<std::optional<InputReader::Unit>> InputReader::fetch(Clock::time_po
   return Unit{value};
 }
 
+// After an escape character: when the next unit, read by `deadline`, is `[` or `O`, the two may
+// begin a sequence curses handed back byte by byte because it arrived split; the code of the key
+// it completes to, if any. Whatever was read and makes no key is given back.
+core::Result<std::optional<int>> InputReader::complete_after_escape(Clock::time_point deadline) {
+  const Clock::time_point escape = Clock::now();
+  auto next = fetch(deadline);
+  if (!next) {
+    return tl::unexpected(std::move(next.error()));
+  }
+  if (!*next) {
+    return std::nullopt;
+  }
+  const int value = (*next)->value;
+  if (value == '[' || value == 'O') {
+    return complete_sequence(static_cast<char>(value), escape + kSequenceWait);
+  }
+  ahead_.push_front(**next);
+  return std::nullopt;
+}
+
+// Reads on after the escape character and `second` while the bytes so far begin a key curses
+// knows (its key_defined gives -1), until `deadline`: the key's code once they make one; nullopt
+// when they make none, with every unit read after the escape character given back in order.
+core::Result<std::optional<int>> InputReader::complete_sequence(char second,
+                                                                Clock::time_point deadline) {
+  std::string bytes = {static_cast<char>(kEscape), second};
+  std::vector<Unit> read = {Unit{second}};
+  for (;;) {
+    const int code = key_defined(bytes.c_str());
+    if (code > 0) {
+      return code;
+    }
+    if (code == 0) {
+      break;
+    }
+    auto unit = fetch(deadline);
+    if (!unit) {
+      return tl::unexpected(std::move(unit.error()));
+    }
+    if (!*unit) {
+      break;
+    }
+    read.push_back(**unit);
+    if (!continues_sequence((*unit)->value)) {
+      break;
+    }
+    bytes += static_cast<char>((*unit)->value);
+  }
+  ahead_.insert(ahead_.begin(), read.begin(), read.end());
+  return std::nullopt;
+}
+
 core::Result<std::optional<TerminalInput>> InputReader::read(int timeout_ms) {
+  // An escape character read ahead was given back as it came: it begins no sequence any more.
+  const bool from_curses = ahead_.empty();
   auto unit = fetch(Clock::now() + std::chrono::milliseconds(timeout_ms));
   if (!unit) {
     return tl::unexpected(std::move(unit.error()));
@@ -77,7 +139,15 @@ core::Result<std::optional<TerminalInput>> InputReader::read(int timeout_ms) {
   if (!*unit) {
     return std::nullopt;
   }
-  const int value = (*unit)->value;
+  int value = (*unit)->value;
+  if (from_curses && value == kEscape) {
+    // Only what has already arrived: a lone Esc acts at once.
+    auto completed = complete_after_escape(Clock::now());
+    if (!completed) {
+      return tl::unexpected(std::move(completed.error()));
+    }
+    value = completed->value_or(value);
+  }
   if (Unit{value}.is_byte()) {
     return read_character(static_cast<unsigned char>(value));
   }
@@ -124,7 +194,16 @@ core::Result<std::string> InputReader::read_paste() {
     if (!*unit) {
       break;
     }
-    const int value = (*unit)->value;
+    int value = (*unit)->value;
+    if (value == kEscape) {
+      // No Esc has to act at once within a paste: wait for the rest of a sequence split right
+      // after its escape character too.
+      auto completed = complete_after_escape(Clock::now() + kSequenceWait);
+      if (!completed) {
+        return tl::unexpected(std::move(completed.error()));
+      }
+      value = completed->value_or(value);
+    }
     if (!Unit{value}.is_byte()) {
       if (paste_mark(key_code_input(value)) == PasteMark::End) {
         break;

@@ -24,8 +24,16 @@ inline constexpr std::chrono::milliseconds kPasteQuiet{1000};
 // The most bytes of text one paste keeps; the rest is read and dropped.
 inline constexpr std::size_t kMaxPasteBytes = 64 * 1024;
 
+// How long after its escape character the rest of a key sequence or a paste mark may still
+// arrive, in reads of its own.
+inline constexpr std::chrono::milliseconds kSequenceWait{1000};
+
 // Reads the terminal's input one unit at a time through curses (byte by byte, so that no byte is
-// lost). Needs an open curses screen whose input is `input_fd`; used from one thread.
+// lost). Curses waits only `kEscapeDelay` between the bytes of a key sequence; when it hands back
+// an escape character followed by `[` or `O`, the sequence may have arrived split, so the reader
+// keeps reading until `kSequenceWait` after the escape character as long as the bytes so far begin
+// a key curses knows, and gives them back as they came when they make none. Needs an open curses
+// screen whose input is `input_fd`; used from one thread.
 class InputReader {
  public:
   explicit InputReader(int input_fd) : input_fd_(input_fd) {}
@@ -57,6 +65,9 @@ class InputReader {
   };
 
   [[nodiscard]] core::Result<std::optional<Unit>> fetch(Clock::time_point deadline);
+  [[nodiscard]] core::Result<std::optional<int>> complete_after_escape(Clock::time_point deadline);
+  [[nodiscard]] core::Result<std::optional<int>> complete_sequence(char second,
+                                                                   Clock::time_point deadline);
   [[nodiscard]] core::Result<std::optional<TerminalInput>> read_character(unsigned char lead);
 
   int input_fd_;

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "e2e/run_orvo.hpp"
@@ -79,7 +81,7 @@ TEST(PasteE2e, APasteIsNoKeysInTheMainViewIsTypedInADialogAndEndsWithOrvo) {
 
 // Each of these, typed, would open the confirmation ("d") and force-remove the worktree under the
 // cursor ("y") with its uncommitted file.
-TEST(PasteE2e, NoPasteRemovesAWorktreeOrConfirmsADialogWhateverItsBytes) {
+TEST(PasteE2e, NoPasteWhateverItsBytesAndNoSplitMarkRemovesAWorktree) {
   TempDir tmp;
   GitRepo repo(tmp / "src" / "proj");
   const std::filesystem::path feat = tmp / "wt" / "feat";
@@ -97,6 +99,12 @@ TEST(PasteE2e, NoPasteRemovesAWorktreeOrConfirmsADialogWhateverItsBytes) {
       {"Latin-1 text", [](Tmux& tmux) { tmux.paste("caf\xe9 " + std::string(160, '.') + " dy"); }},
       {"a byte that is not UTF-8 before a key sequence",
        [](Tmux& tmux) { tmux.paste("\xff\x1bOPdy"); }},
+      {"paste marks whose start arrives in two reads",
+       [](Tmux& tmux) {
+         tmux.send_bytes("\x1b[20");
+         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+         tmux.send_bytes("0~dy\x1b[201~");
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

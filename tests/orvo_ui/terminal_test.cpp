@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "orvo_ui/terminal_fixture.hpp"
 #include "support/temp_dir.hpp"
@@ -272,6 +273,81 @@ TEST_F(TerminalTest, APasteIsOnePieceWhateverItsBytes) {
     pty_.type("\033[200~" + c.body + "\033[201~");
     EXPECT_EQ(pasted(next_event()), c.text);
     EXPECT_FALSE(next_event(0ms).has_value()) << "one paste, nothing left over";
+  }
+}
+
+// Types `parts` one after another, 150 ms apart, while the session reads: each arrives in a read
+// of its own, as over a slow connection.
+std::thread type_split(Pty& pty, std::vector<std::string> parts) {
+  return std::thread([&pty, parts = std::move(parts)] {
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (i > 0) {
+        std::this_thread::sleep_for(150ms);
+      }
+      pty.type(parts[i]);
+    }
+  });
+}
+
+TEST_F(TerminalTest, AMarkOrKeySplitAcrossReadsIsStillOne) {
+  const TerminalEvent k = KeyEvent{KeyCode::character(U'k')};
+  struct Case {
+    const char* what;
+    std::vector<std::string> parts;
+    std::vector<TerminalEvent> events;
+  } const cases[] = {
+      {"a start mark split after ESC [", {"\033[", "200~dy\033[201~k"}, {PasteEvent{"dy"}, k}},
+      {"a start mark split within its number",
+       {"\033[20", "0~dy\033[201~k"},
+       {PasteEvent{"dy"}, k}},
+      {"an end mark split after ESC [", {"\033[200~dy\033[", "201~k"}, {PasteEvent{"dy"}, k}},
+      {"an end mark split right after its escape character",
+       {"\033[200~dy\033", "[201~k"},
+       {PasteEvent{"dy"}, k}},
+      {"a modified key", {"\033[1;", "5Ak"}, {KeyEvent{Kind::Up, Mod::Control}, k}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::thread typist = type_split(pty_, c.parts);
+    for (const TerminalEvent& expected : c.events) {
+      EXPECT_EQ(next_event(2s), expected);
+    }
+    typist.join();
+    EXPECT_FALSE(next_event(0ms).has_value()) << "nothing left over";
+  }
+}
+
+TEST_F(TerminalTest, ALoneEscActsAtOnceAndEscBracketWaitsForTheRestOfASequence) {
+  struct Case {
+    const char* bytes;
+    std::vector<KeyEvent> keys;
+    bool waits;
+  } const cases[] = {
+      {"\033", {KeyEvent{Kind::Esc}}, false},
+      {"\033[", {KeyEvent{KeyCode::character(U'['), Mod::Alt}}, true},
+      {"\033O", {KeyEvent{KeyCode::character(U'O'), Mod::Shift | Mod::Alt}}, true},
+      // Given back as they came, once they can begin no key.
+      {"\033[1;x",
+       {KeyEvent{KeyCode::character(U'['), Mod::Alt}, KeyEvent{KeyCode::character(U'1')},
+        KeyEvent{KeyCode::character(U';')}, KeyEvent{KeyCode::character(U'x')}},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+    const auto start = std::chrono::steady_clock::now();
+    pty_.type(c.bytes);
+    for (const KeyEvent& key : c.keys) {
+      const auto event = next_event(2s);
+      ASSERT_TRUE(event.has_value());
+      EXPECT_EQ(std::get<KeyEvent>(*event), key);
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (c.waits) {
+      EXPECT_GE(waited, kSequenceWait);
+      EXPECT_LT(waited, kSequenceWait + 500ms);
+    } else {
+      EXPECT_LT(waited, 250ms);
+    }
   }
 }
 
