@@ -26,8 +26,14 @@ namespace orvo::ui {
 namespace {
 
 // Bracketed paste: the terminal marks pasted text instead of sending it as typed keys.
-constexpr std::string_view kPasteModeOn = "\033[?2004h";
 constexpr std::string_view kPasteModeOff = "\033[?2004l";
+
+// The input modes of the full screen: mouse reporting off in every mode (9, 1000 to 1003) and
+// encoding (1005, 1006, 1015), since Orvo asks for none and a program that had the terminal may
+// have left it on; and bracketed paste on.
+constexpr std::string_view kScreenInputModes =
+    "\033[?9l\033[?1000l\033[?1001l\033[?1002l\033[?1003l\033[?1005l\033[?1006l\033[?1015l"
+    "\033[?2004h";
 
 // A stream of its own over a duplicate of `fd`, so closing it leaves `fd` open; null with
 // errno set on failure.
@@ -93,8 +99,8 @@ struct TerminalSession::State {
   bool use_colors = false;
   bool default_colors = false;
   bool repaint_pending = false;
-  // Bracketed paste is switched on once the screen is up again, after curses entered it.
-  bool paste_mode_pending = false;
+  // The input modes are set once the screen is up again, after curses entered it.
+  bool input_modes_pending = false;
   std::vector<cchar_t> row;
   // The cells last copied to curses, row by row, for the frame and screen areas given.
   std::vector<Cell> shown;
@@ -110,7 +116,7 @@ struct TerminalSession::State {
   [[nodiscard]] int pair_for(const Cell& cell);
   void copy_row(const Buffer& frame, std::uint16_t y, std::uint16_t right);
   void write_direct(std::string_view bytes);
-  void switch_paste_mode_on_if_pending();
+  void set_input_modes_if_pending();
 };
 
 TerminalSession::State*& TerminalSession::open_state() {
@@ -206,10 +212,10 @@ void TerminalSession::State::write_direct(std::string_view bytes) {
   }
 }
 
-void TerminalSession::State::switch_paste_mode_on_if_pending() {
-  if (paste_mode_pending) {
-    paste_mode_pending = false;
-    write_direct(kPasteModeOn);
+void TerminalSession::State::set_input_modes_if_pending() {
+  if (input_modes_pending) {
+    input_modes_pending = false;
+    write_direct(kScreenInputModes);
   }
 }
 
@@ -323,7 +329,7 @@ core::Result<TerminalSession> TerminalSession::open(const TerminalConfig& config
     (void)state->restore();
     return tl::unexpected(shown.error());
   }
-  state->write_direct(kPasteModeOn);
+  state->write_direct(kScreenInputModes);
   return TerminalSession(std::move(state));
 }
 
@@ -364,7 +370,7 @@ core::Result<void> TerminalSession::draw(const Buffer& frame) {
   wnoutrefresh(stdscr);
   auto drawn = curses_call(doupdate, "drawing");
   if (drawn) {
-    s.switch_paste_mode_on_if_pending();
+    s.set_input_modes_if_pending();
   }
   return drawn;
 }
@@ -420,8 +426,9 @@ core::Result<std::optional<TerminalEvent>> TerminalSession::poll_event(
   if (!state_ || state_->mode != State::Mode::FullScreen) {
     return core::fail("terminal: the session is not showing the full screen");
   }
-  // Input is read only with pasted text marked as such, even before the first frame.
-  state_->switch_paste_mode_on_if_pending();
+  // Input is read only in the screen's input modes (pastes marked, no mouse reports asked for),
+  // even before the first frame.
+  state_->set_input_modes_if_pending();
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + timeout;
   while (!termination_requested()) {
@@ -465,10 +472,12 @@ core::Result<std::optional<TerminalEvent>> TerminalSession::poll_event(
       if (!next) {
         return tl::unexpected(next.error());
       }
-      // A resize or a paste right after the escape character is no Alt combination: Esc now,
-      // the other at the next call.
+      // A resize, a paste or a mouse report right after the escape character is no Alt
+      // combination: Esc now, the resize or the paste at the next call.
       if (*next && (is_resize(**next) || paste_mark(**next) == PasteMark::Start)) {
         state_->input.put_back(**next);
+        next->reset();
+      } else if (*next && mouse_report(**next)) {
         next->reset();
       }
       key = decode_escape(*next);
@@ -506,7 +515,7 @@ core::Result<void> TerminalSession::State::take_screen_back() {
   mark_full_screen(true);
   mode = Mode::FullScreen;
   repaint_pending = true;
-  paste_mode_pending = true;
+  input_modes_pending = true;
   return {};
 }
 

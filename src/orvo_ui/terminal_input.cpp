@@ -17,6 +17,9 @@ namespace {
 
 constexpr int kEscape = 0x1B;
 
+// The longest decimal mouse report read: three numbers of several digits with their separators.
+constexpr std::size_t kMaxDecimalReportLength = 32;
+
 int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
   const auto left =
       std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -151,7 +154,13 @@ core::Result<std::optional<TerminalInput>> InputReader::read(int timeout_ms) {
   if (Unit{value}.is_byte()) {
     return read_character(static_cast<unsigned char>(value));
   }
-  return key_code_input(value);
+  const TerminalInput key = key_code_input(value);
+  if (const std::optional<MouseReport> form = mouse_report(key)) {
+    if (auto skipped = skip_mouse_report(*form); !skipped) {
+      return tl::unexpected(std::move(skipped.error()));
+    }
+  }
+  return key;
 }
 
 // The character whose UTF-8 sequence `lead` begins, its other bytes read as they come; nullopt
@@ -178,6 +187,34 @@ core::Result<std::optional<TerminalInput>> InputReader::read_character(unsigned 
   }
   return TerminalInput{
       TerminalInput::Kind::Character, static_cast<std::uint32_t>(character.code), {}};
+}
+
+// Reads the rest of a mouse report whose beginning was read, so that none of it acts as keys.
+core::Result<void> InputReader::skip_mouse_report(MouseReport form) {
+  const Clock::time_point deadline = Clock::now() + kSequenceWait;
+  // Button, column and row, a byte each; past column or row 95 they are no ASCII.
+  const std::size_t length = form == MouseReport::Legacy ? 3 : kMaxDecimalReportLength;
+  for (std::size_t i = 0; i < length; ++i) {
+    auto unit = fetch(deadline);
+    if (!unit) {
+      return tl::unexpected(std::move(unit.error()));
+    }
+    if (!*unit) {
+      break;
+    }
+    if (form == MouseReport::Legacy) {
+      continue;
+    }
+    const int value = (*unit)->value;
+    if (value == 'M' || value == 'm') {
+      break;
+    }
+    if (value != ';' && (value < '0' || value > '9')) {
+      ahead_.push_front(**unit);
+      break;
+    }
+  }
+  return {};
 }
 
 void InputReader::put_back(const TerminalInput& input) {

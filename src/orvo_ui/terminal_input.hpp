@@ -24,23 +24,24 @@ inline constexpr std::chrono::milliseconds kPasteQuiet{1000};
 // The most bytes of text one paste keeps; the rest is read and dropped.
 inline constexpr std::size_t kMaxPasteBytes = 64 * 1024;
 
-// How long after its escape character the rest of a key sequence or a paste mark may still
-// arrive, in reads of its own.
+// How long after its escape character the rest of a key sequence, a paste mark or a mouse report
+// may still arrive, in reads of its own.
 inline constexpr std::chrono::milliseconds kSequenceWait{1000};
 
 // Reads the terminal's input one unit at a time through curses (byte by byte, so that no byte is
 // lost). Curses waits only `kEscapeDelay` between the bytes of a key sequence; when it hands back
 // an escape character followed by `[` or `O`, the sequence may have arrived split, so the reader
 // keeps reading until `kSequenceWait` after the escape character as long as the bytes so far begin
-// a key curses knows, and gives them back as they came when they make none. Needs an open curses
-// screen whose input is `input_fd`; used from one thread.
+// a key curses knows, and gives them back as they came when they make none. Mouse reports are read
+// whole. Needs an open curses screen whose input is `input_fd`; used from one thread.
 class InputReader {
  public:
   explicit InputReader(int input_fd) : input_fd_(input_fd) {}
 
   // Waits up to `timeout_ms` for the next input: a character, or a key code with curses' name for
-  // it. Nullopt when the time ran out and for bytes that are not UTF-8. Fails when the terminal's
-  // input is gone (hung up).
+  // it. A mouse report is read to its end and comes as the key code of its beginning. Nullopt
+  // when the time ran out and for bytes that are not UTF-8. Fails when the terminal's input is
+  // gone (hung up).
   [[nodiscard]] core::Result<std::optional<TerminalInput>> read(int timeout_ms);
 
   // Makes `input`, a key code, the next input `read` returns.
@@ -69,6 +70,7 @@ class InputReader {
   [[nodiscard]] core::Result<std::optional<int>> complete_sequence(char second,
                                                                    Clock::time_point deadline);
   [[nodiscard]] core::Result<std::optional<TerminalInput>> read_character(unsigned char lead);
+  [[nodiscard]] core::Result<void> skip_mouse_report(MouseReport form);
 
   int input_fd_;
   // Units read ahead, which `fetch` returns before reading more.

@@ -305,6 +305,7 @@ TEST_F(TerminalTest, AMarkOrKeySplitAcrossReadsIsStillOne) {
        {"\033[200~dy\033", "[201~k"},
        {PasteEvent{"dy"}, k}},
       {"a modified key", {"\033[1;", "5Ak"}, {KeyEvent{Kind::Up, Mod::Control}, k}},
+      {"a mouse report", {"\033[", "M dYk"}, {k}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -348,6 +349,32 @@ TEST_F(TerminalTest, ALoneEscActsAtOnceAndEscBracketWaitsForTheRestOfASequence) 
     } else {
       EXPECT_LT(waited, 250ms);
     }
+  }
+}
+
+TEST_F(TerminalTest, AMouseReportIsReadWholeAndIsNoKey) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<TerminalEvent> events;
+  } const cases[] = {
+      {"a click", "\033[M dY", {}},
+      {"a click past column and row 95", "\033[M \xe0\xff", {}},
+      {"a click at column 95, a byte curses takes for Backspace", "\033[M \x7f\x30", {}},
+      {"a press in the decimal form", "\033[<0;10;5M", {}},
+      {"a release in the decimal form", "\033[<0;10;5m", {}},
+      {"a wheel far out", "\033[<65;300;120M", {}},
+      {"a cut-off decimal report", "\033[<0;1", {}},
+      {"right after Esc", "\033\033[M dY", {KeyEvent{Kind::Esc}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pty_.type(c.bytes + "k");
+    for (const TerminalEvent& expected : c.events) {
+      EXPECT_EQ(next_event(2s), expected);
+    }
+    EXPECT_EQ(next_event(2s), TerminalEvent{KeyEvent{KeyCode::character(U'k')}});
+    EXPECT_FALSE(next_event(0ms).has_value()) << "nothing left over";
   }
 }
 
@@ -422,6 +449,28 @@ TEST_F(TerminalTest, BracketedPasteIsOnOnlyWhileTheScreenIsShown) {
   ASSERT_TRUE(session_->restore());
   const std::string restored = pty_.take_output();
   EXPECT_LT(restored.find(kOff), restored.find(kNormal)) << testing::PrintToString(restored);
+}
+
+// Orvo asks for no mouse reports, but a program that had the terminal may have left them on.
+TEST_F(TerminalTest, MouseReportingIsSwitchedOffWheneverTheScreenIsTaken) {
+  constexpr std::string_view kMouseOff =
+      "\033[?9l\033[?1000l\033[?1001l\033[?1002l\033[?1003l\033[?1005l\033[?1006l\033[?1015l";
+  EXPECT_NE(opening_.find(kMouseOff), std::string::npos) << testing::PrintToString(opening_);
+
+  ASSERT_TRUE(session_->suspend());
+  pty_.take_output();
+  ASSERT_TRUE(session_->resume());
+  ASSERT_TRUE(session_->draw(text_frame(session_->size(), "back")));
+  std::string back = pty_.take_output();
+  EXPECT_NE(back.find(kMouseOff), std::string::npos) << "after a child\n"
+                                                     << testing::PrintToString(back);
+
+  raise(SIGCONT);
+  EXPECT_FALSE(next_event(0ms).has_value());
+  ASSERT_TRUE(session_->draw(text_frame(session_->size(), "back")));
+  back = pty_.take_output();
+  EXPECT_NE(back.find(kMouseOff), std::string::npos) << "after a stop\n"
+                                                     << testing::PrintToString(back);
 }
 
 TEST_F(TerminalTest, WaitsForTheTimeOutWhenNothingIsTyped) {
