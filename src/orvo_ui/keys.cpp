@@ -194,6 +194,8 @@ constexpr std::uint32_t kFirstOwnCode = 0x7000;
 constexpr std::uint32_t kOwnCodes = std::size(kModifiableKeys) * kParameters;
 constexpr std::uint32_t kPasteStartCode = kFirstOwnCode + kOwnCodes;
 constexpr std::uint32_t kPasteEndCode = kPasteStartCode + 1;
+constexpr std::uint32_t kLegacyMouseCode = kPasteEndCode + 1;
+constexpr std::uint32_t kSgrMouseCode = kLegacyMouseCode + 1;
 
 std::optional<KeyEvent> decode_own_key_code(std::uint32_t code) {
   const std::uint32_t offset = code - kFirstOwnCode;
@@ -237,6 +239,23 @@ std::optional<PasteMark> paste_mark(const TerminalInput& input) {
   }
   if (input.value == kPasteEndCode) {
     return PasteMark::End;
+  }
+  return std::nullopt;
+}
+
+std::vector<KeySequence> mouse_report_sequences() {
+  return {{"\x1b[M", kLegacyMouseCode}, {"\x1b[<", kSgrMouseCode}};
+}
+
+std::optional<MouseReport> mouse_report(const TerminalInput& input) {
+  if (input.kind != TerminalInput::Kind::KeyCode) {
+    return std::nullopt;
+  }
+  if (input.value == kLegacyMouseCode) {
+    return MouseReport::Legacy;
+  }
+  if (input.value == kSgrMouseCode) {
+    return MouseReport::Sgr;
   }
   return std::nullopt;
 }
@@ -285,6 +304,10 @@ std::optional<KeyEvent> decode_key(const TerminalInput& input) {
   }
   if (input.value >= kFirstOwnCode && input.value < kFirstOwnCode + kOwnCodes) {
     return decode_own_key_code(input.value);
+  }
+  // The paste marks and the beginnings of mouse reports.
+  if (input.value >= kPasteStartCode && input.value <= kSgrMouseCode) {
+    return std::nullopt;
   }
   return decode_named_key_code(input.name);
 }

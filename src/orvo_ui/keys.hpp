@@ -114,11 +114,24 @@ enum class PasteMark : std::uint8_t { Start, End };
 // The paste mark `input` stands for, if any.
 [[nodiscard]] std::optional<PasteMark> paste_mark(const TerminalInput& input);
 
+// The two forms of a mouse report, told apart by how they begin: "\x1b[M" and then three bytes
+// (button, column and row, each plus 32), and "\x1b[<" and then decimal numbers separated by ';'
+// up to 'M' (pressed) or 'm' (released).
+enum class MouseReport : std::uint8_t { Legacy, Sgr };
+
+// The beginnings of the mouse reports and the key codes this program assigns to them, above those
+// of `paste_mark_sequences`.
+[[nodiscard]] std::vector<KeySequence> mouse_report_sequences();
+
+// The mouse report whose beginning `input` stands for, if any.
+[[nodiscard]] std::optional<MouseReport> mouse_report(const TerminalInput& input);
+
 // Whether `input` is the escape character, which starts either Esc or an Alt combination.
 [[nodiscard]] bool is_escape(const TerminalInput& input);
 
-// The key that `input` stands for, or nullopt for input that is no key (a resize, an unknown
-// key code, a code point that is not a character). The escape character decodes to Esc.
+// The key that `input` stands for, or nullopt for input that is no key (a resize, a paste mark,
+// a mouse report, an unknown key code, a code point that is not a character). The escape
+// character decodes to Esc.
 [[nodiscard]] std::optional<KeyEvent> decode_key(const TerminalInput& input);
 
 // The key made by the escape character followed at once by `next` (nullopt: nothing followed):

@@ -17,19 +17,23 @@
 
 #include "orvo_sys/os_error.hpp"
 #include "orvo_sys/portable.hpp"
-#include "orvo_sys/text.hpp"
 #include "orvo_ui/terminal_cells.hpp"
+#include "orvo_ui/terminal_input.hpp"
 #include "orvo_ui/terminal_signals.hpp"
 #include "orvo_ui/terminal_type.hpp"
 
 namespace orvo::ui {
 namespace {
 
-constexpr int kEscapeDelayMs = 25;
-
 // Bracketed paste: the terminal marks pasted text instead of sending it as typed keys.
-constexpr std::string_view kPasteModeOn = "\033[?2004h";
 constexpr std::string_view kPasteModeOff = "\033[?2004l";
+
+// The input modes of the full screen: mouse reporting off in every mode (9, 1000 to 1003) and
+// encoding (1005, 1006, 1015), since Orvo asks for none and a program that had the terminal may
+// have left it on; and bracketed paste on.
+constexpr std::string_view kScreenInputModes =
+    "\033[?9l\033[?1000l\033[?1001l\033[?1002l\033[?1003l\033[?1005l\033[?1006l\033[?1015l"
+    "\033[?2004h";
 
 // A stream of its own over a duplicate of `fd`, so closing it leaves `fd` open; null with
 // errno set on failure.
@@ -89,16 +93,14 @@ struct TerminalSession::State {
   FILE* out = nullptr;
   FILE* in = nullptr;
   bool owns_streams = false;
-  int input_fd = 0;
+  InputReader input{-1};
   Mode mode = Mode::FullScreen;
   bool no_color = false;
   bool use_colors = false;
   bool default_colors = false;
   bool repaint_pending = false;
-  // Bracketed paste is switched on once the screen is up again, after curses entered it.
-  bool paste_mode_pending = false;
-  // Input read ahead that the next read returns first.
-  std::optional<TerminalInput> unread;
+  // The input modes are set once the screen is up again, after curses entered it.
+  bool input_modes_pending = false;
   std::vector<cchar_t> row;
   // The cells last copied to curses, row by row, for the frame and screen areas given.
   std::vector<Cell> shown;
@@ -113,10 +115,8 @@ struct TerminalSession::State {
   [[nodiscard]] core::Result<bool> follow_stop_and_continue();
   [[nodiscard]] int pair_for(const Cell& cell);
   void copy_row(const Buffer& frame, std::uint16_t y, std::uint16_t right);
-  [[nodiscard]] core::Result<std::optional<TerminalInput>> read_input(int timeout_ms);
-  [[nodiscard]] core::Result<std::string> read_paste();
   void write_direct(std::string_view bytes);
-  void switch_paste_mode_on_if_pending();
+  void set_input_modes_if_pending();
 };
 
 TerminalSession::State*& TerminalSession::open_state() {
@@ -133,7 +133,7 @@ void TerminalSession::restore_at_exit() {
 namespace {
 
 core::Result<void> enter_full_screen_modes() {
-  set_escdelay(kEscapeDelayMs);
+  set_escdelay(static_cast<int>(kEscapeDelay.count()));
   // Raw input: Ctrl-C, Ctrl-Z and Ctrl-S arrive as keys. Without nonl Enter and Ctrl-J
   // would look alike.
   return curses_call(raw, "raw mode")
@@ -212,33 +212,11 @@ void TerminalSession::State::write_direct(std::string_view bytes) {
   }
 }
 
-void TerminalSession::State::switch_paste_mode_on_if_pending() {
-  if (paste_mode_pending) {
-    paste_mode_pending = false;
-    write_direct(kPasteModeOn);
+void TerminalSession::State::set_input_modes_if_pending() {
+  if (input_modes_pending) {
+    input_modes_pending = false;
+    write_direct(kScreenInputModes);
   }
-}
-
-core::Result<std::optional<TerminalInput>> TerminalSession::State::read_input(int timeout_ms) {
-  if (unread) {
-    return std::exchange(unread, std::nullopt);
-  }
-  wtimeout(stdscr, timeout_ms);
-  wint_t ch = 0;
-  const int rc = wget_wch(stdscr, &ch);
-  if (rc == ERR) {
-    // A terminal that hung up reads as ERR at once, forever; tell it apart from a time-out.
-    if (sys::terminal_hung_up(input_fd)) {
-      return core::fail("terminal: input closed");
-    }
-    return std::nullopt;
-  }
-  if (rc == KEY_CODE_YES) {
-    const char* name = keyname(static_cast<int>(ch));
-    return TerminalInput{TerminalInput::Kind::KeyCode, static_cast<std::uint32_t>(ch),
-                         name != nullptr ? std::string_view(name) : std::string_view()};
-  }
-  return TerminalInput{TerminalInput::Kind::Character, static_cast<std::uint32_t>(ch), {}};
 }
 
 TerminalSession::TerminalSession(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -313,7 +291,7 @@ core::Result<TerminalSession> TerminalSession::open(const TerminalConfig& config
     }
     state->owns_streams = true;
   }
-  state->input_fd = fileno(state->in);
+  state->input = InputReader(fileno(state->in));
 
   // Our handlers come first: curses then leaves these signals alone instead of installing its
   // own, whose SIGTERM handler would exit past our teardown and whose stop handler would draw
@@ -351,7 +329,7 @@ core::Result<TerminalSession> TerminalSession::open(const TerminalConfig& config
     (void)state->restore();
     return tl::unexpected(shown.error());
   }
-  state->write_direct(kPasteModeOn);
+  state->write_direct(kScreenInputModes);
   return TerminalSession(std::move(state));
 }
 
@@ -392,7 +370,7 @@ core::Result<void> TerminalSession::draw(const Buffer& frame) {
   wnoutrefresh(stdscr);
   auto drawn = curses_call(doupdate, "drawing");
   if (drawn) {
-    s.switch_paste_mode_on_if_pending();
+    s.set_input_modes_if_pending();
   }
   return drawn;
 }
@@ -443,39 +421,14 @@ void TerminalSession::State::copy_row(const Buffer& frame, std::uint16_t y, std:
   }
 }
 
-// Reads the text of a paste whose start mark was read, up to its end mark; key codes within it
-// (sequences curses took for keys) carry no text.
-core::Result<std::string> TerminalSession::State::read_paste() {
-  std::string text;
-  std::string character;
-  while (!termination_requested()) {
-    auto input = read_input(static_cast<int>(kPasteQuiet.count()));
-    if (!input) {
-      return tl::unexpected(std::move(input.error()));
-    }
-    if (!*input || paste_mark(**input) == PasteMark::End) {
-      break;
-    }
-    const TerminalInput& in = **input;
-    if (in.kind != TerminalInput::Kind::Character || !sys::is_scalar_value(in.value)) {
-      continue;
-    }
-    character.clear();
-    sys::append_utf8(character, static_cast<char32_t>(in.value));
-    if (text.size() + character.size() <= kMaxPasteBytes) {
-      text += character;
-    }
-  }
-  return text;
-}
-
 core::Result<std::optional<TerminalEvent>> TerminalSession::poll_event(
     std::chrono::milliseconds timeout) {
   if (!state_ || state_->mode != State::Mode::FullScreen) {
     return core::fail("terminal: the session is not showing the full screen");
   }
-  // Input is read only with pasted text marked as such, even before the first frame.
-  state_->switch_paste_mode_on_if_pending();
+  // Input is read only in the screen's input modes (pastes marked, no mouse reports asked for),
+  // even before the first frame.
+  state_->set_input_modes_if_pending();
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + timeout;
   while (!termination_requested()) {
@@ -487,7 +440,7 @@ core::Result<std::optional<TerminalEvent>> TerminalSession::poll_event(
       return std::nullopt;
     }
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    auto input = state_->read_input(static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+    auto input = state_->input.read(static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
     if (!input) {
       return tl::unexpected(input.error());
     }
@@ -507,7 +460,7 @@ core::Result<std::optional<TerminalEvent>> TerminalSession::poll_event(
       if (*mark == PasteMark::End) {
         continue;
       }
-      auto text = state_->read_paste();
+      auto text = state_->input.read_paste();
       if (!text) {
         return tl::unexpected(std::move(text.error()));
       }
@@ -515,14 +468,16 @@ core::Result<std::optional<TerminalEvent>> TerminalSession::poll_event(
     }
     std::optional<KeyEvent> key;
     if (is_escape(first)) {
-      auto next = state_->read_input(0);
+      auto next = state_->input.read(0);
       if (!next) {
         return tl::unexpected(next.error());
       }
-      // A resize or a paste right after the escape character is no Alt combination: Esc now,
-      // the other at the next call.
+      // A resize, a paste or a mouse report right after the escape character is no Alt
+      // combination: Esc now, the resize or the paste at the next call.
       if (*next && (is_resize(**next) || paste_mark(**next) == PasteMark::Start)) {
-        state_->unread = *next;
+        state_->input.put_back(**next);
+        next->reset();
+      } else if (*next && mouse_report(**next)) {
         next->reset();
       }
       key = decode_escape(*next);
@@ -556,11 +511,11 @@ core::Result<void> TerminalSession::State::take_screen_back() {
   }
   // Keys typed while the screen was away were meant for someone else.
   flushinp();
-  unread.reset();
+  input.discard();
   mark_full_screen(true);
   mode = Mode::FullScreen;
   repaint_pending = true;
-  paste_mode_pending = true;
+  input_modes_pending = true;
   return {};
 }
 

@@ -24,8 +24,9 @@ inline constexpr const char* kFallbackTerminalType = "xterm-256color";
     const char* term, int fd, const char* fallback = kFallbackTerminalType);
 
 // Teaches curses Home, End and the arrows in every form terminals send them, the modified
-// special keys of `modified_key_sequences` and the paste marks of `paste_mark_sequences`,
-// whatever the description says. Needs an open curses screen.
+// special keys of `modified_key_sequences`, the paste marks of `paste_mark_sequences` and the
+// beginnings of mouse reports of `mouse_report_sequences` (in place of the description's own key
+// for mouse reports, if any), whatever the description says. Needs an open curses screen.
 void define_key_aliases();
 
 // The terminal's own sequences for plain attributes, visible cursor, normal keypad and normal

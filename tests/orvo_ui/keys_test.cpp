@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <string>
 
 namespace orvo::ui {
@@ -172,6 +173,39 @@ TEST(ModifiedKeySequences, DecodeToTheKeyWithItsModifiers) {
         << "clear of curses' codes";
     EXPECT_LT(sequence.code, 1u << 16) << "curses keeps 16 bits";
     EXPECT_TRUE(decode_key(code(static_cast<int>(sequence.code))).has_value());
+  }
+}
+
+TEST(PasteMarksAndMouseReports, HaveCodesOfTheirOwnThatAreNoKeys) {
+  std::vector<KeySequence> sequences = paste_mark_sequences();
+  for (const KeySequence& sequence : mouse_report_sequences()) {
+    sequences.push_back(sequence);
+  }
+  struct Case {
+    const char* bytes;
+    std::optional<PasteMark> mark;
+    std::optional<MouseReport> report;
+  } const cases[] = {
+      {"\x1b[200~", PasteMark::Start, std::nullopt},
+      {"\x1b[201~", PasteMark::End, std::nullopt},
+      {"\x1b[M", std::nullopt, MouseReport::Legacy},
+      {"\x1b[<", std::nullopt, MouseReport::Sgr},
+  };
+  ASSERT_EQ(sequences.size(), std::size(cases));
+  std::set<std::uint32_t> codes;
+  for (const KeySequence& sequence : modified_key_sequences()) {
+    codes.insert(sequence.code);
+  }
+  for (std::size_t i = 0; i < sequences.size(); ++i) {
+    const Case& c = cases[i];
+    const TerminalInput input = code(static_cast<int>(sequences[i].code));
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+    EXPECT_EQ(sequences[i].bytes, c.bytes);
+    EXPECT_EQ(paste_mark(input), c.mark);
+    EXPECT_EQ(mouse_report(input), c.report);
+    EXPECT_FALSE(decode_key(input).has_value());
+    EXPECT_TRUE(codes.insert(sequences[i].code).second) << "a code of its own";
+    EXPECT_LT(sequences[i].code, 1u << 16) << "curses keeps 16 bits";
   }
 }
 

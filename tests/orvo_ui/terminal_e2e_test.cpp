@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "support/environment.hpp"
 #include "support/idle_output.hpp"
@@ -98,6 +100,23 @@ TEST_P(TerminalProbeKeys, DecodesRealKeys) {
     tmux.send_keys({"x"});
     ASSERT_TRUE(tmux.wait_for_text("last: Char(x)")) << tmux.capture();
   }
+}
+
+// What tmux passes on as it comes: a paste of bytes that are not UTF-8, paste marks split across
+// reads, mouse reports.
+TEST_P(TerminalProbeKeys, ReadsPastesOfAnyBytesSplitMarksAndMouseReports) {
+  TmuxOptions options;
+  options.term = GetParam();
+  Tmux tmux({kProbe}, options);
+  ASSERT_TRUE(tmux.wait_for_text("last: -")) << tmux.capture();
+  tmux.paste("\xff\x1bOPdy");
+  EXPECT_TRUE(tmux.wait_for_text("last: Paste(\uFFFDdy)\n")) << tmux.capture();
+  tmux.send_bytes("\x1b[20");
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  tmux.send_bytes("0~dy\x1b[201~");
+  tmux.send_bytes("\x1b[M dY\x1b[<0;10;5M\x1b[<0;10;5m");
+  tmux.send_keys({"x"});
+  EXPECT_TRUE(tmux.wait_for_text("keys: Paste(\uFFFDdy) Paste(dy) Char(x)\n")) << tmux.capture();
 }
 
 TEST(TerminalProbe, DrawsAtTheNewSizeAfterAResize) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "orvo_ui/terminal_fixture.hpp"
 #include "support/temp_dir.hpp"
@@ -250,6 +251,133 @@ TEST_F(TerminalTest, APasteArrivesAsOnePieceOfText) {
   }
 }
 
+TEST_F(TerminalTest, APasteIsOnePieceWhateverItsBytes) {
+  const std::string dots(160, '.');
+  struct Case {
+    const char* what;
+    std::string body;
+    std::string text;
+  } const cases[] = {
+      {"Latin-1 text", "caf\xe9 " + dots + " dy", "caf\uFFFD " + dots + " dy"},
+      {"a byte that is not UTF-8 before a key sequence", "\xff\033OPdy", "\uFFFDdy"},
+      {"a key sequence and a line end after such a byte",
+       "ab\xff"
+       "cd\033[Aef\rgh",
+       "ab\uFFFD"
+       "cdef\rgh"},
+      {"characters cut short", "\xe2\x82x\xc3", "\uFFFDx\uFFFD"},
+      {"escape characters that begin no key", "a\033b\033[99zc", "a\033b\033[99zc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pty_.type("\033[200~" + c.body + "\033[201~");
+    EXPECT_EQ(pasted(next_event()), c.text);
+    EXPECT_FALSE(next_event(0ms).has_value()) << "one paste, nothing left over";
+  }
+}
+
+// Types `parts` one after another, 150 ms apart, while the session reads: each arrives in a read
+// of its own, as over a slow connection.
+std::thread type_split(Pty& pty, std::vector<std::string> parts) {
+  return std::thread([&pty, parts = std::move(parts)] {
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (i > 0) {
+        std::this_thread::sleep_for(150ms);
+      }
+      pty.type(parts[i]);
+    }
+  });
+}
+
+TEST_F(TerminalTest, AMarkOrKeySplitAcrossReadsIsStillOne) {
+  const TerminalEvent k = KeyEvent{KeyCode::character(U'k')};
+  struct Case {
+    const char* what;
+    std::vector<std::string> parts;
+    std::vector<TerminalEvent> events;
+  } const cases[] = {
+      {"a start mark split after ESC [", {"\033[", "200~dy\033[201~k"}, {PasteEvent{"dy"}, k}},
+      {"a start mark split within its number",
+       {"\033[20", "0~dy\033[201~k"},
+       {PasteEvent{"dy"}, k}},
+      {"an end mark split after ESC [", {"\033[200~dy\033[", "201~k"}, {PasteEvent{"dy"}, k}},
+      {"an end mark split right after its escape character",
+       {"\033[200~dy\033", "[201~k"},
+       {PasteEvent{"dy"}, k}},
+      {"a modified key", {"\033[1;", "5Ak"}, {KeyEvent{Kind::Up, Mod::Control}, k}},
+      {"a mouse report", {"\033[", "M dYk"}, {k}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::thread typist = type_split(pty_, c.parts);
+    for (const TerminalEvent& expected : c.events) {
+      EXPECT_EQ(next_event(2s), expected);
+    }
+    typist.join();
+    EXPECT_FALSE(next_event(0ms).has_value()) << "nothing left over";
+  }
+}
+
+TEST_F(TerminalTest, ALoneEscActsAtOnceAndEscBracketWaitsForTheRestOfASequence) {
+  struct Case {
+    const char* bytes;
+    std::vector<KeyEvent> keys;
+    bool waits;
+  } const cases[] = {
+      {"\033", {KeyEvent{Kind::Esc}}, false},
+      {"\033[", {KeyEvent{KeyCode::character(U'['), Mod::Alt}}, true},
+      {"\033O", {KeyEvent{KeyCode::character(U'O'), Mod::Shift | Mod::Alt}}, true},
+      // Given back as they came, once they can begin no key.
+      {"\033[1;x",
+       {KeyEvent{KeyCode::character(U'['), Mod::Alt}, KeyEvent{KeyCode::character(U'1')},
+        KeyEvent{KeyCode::character(U';')}, KeyEvent{KeyCode::character(U'x')}},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+    const auto start = std::chrono::steady_clock::now();
+    pty_.type(c.bytes);
+    for (const KeyEvent& key : c.keys) {
+      const auto event = next_event(2s);
+      ASSERT_TRUE(event.has_value());
+      EXPECT_EQ(std::get<KeyEvent>(*event), key);
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (c.waits) {
+      EXPECT_GE(waited, kSequenceWait);
+      EXPECT_LT(waited, kSequenceWait + 500ms);
+    } else {
+      EXPECT_LT(waited, 250ms);
+    }
+  }
+}
+
+TEST_F(TerminalTest, AMouseReportIsReadWholeAndIsNoKey) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<TerminalEvent> events;
+  } const cases[] = {
+      {"a click", "\033[M dY", {}},
+      {"a click past column and row 95", "\033[M \xe0\xff", {}},
+      {"a click at column 95, a byte curses takes for Backspace", "\033[M \x7f\x30", {}},
+      {"a press in the decimal form", "\033[<0;10;5M", {}},
+      {"a release in the decimal form", "\033[<0;10;5m", {}},
+      {"a wheel far out", "\033[<65;300;120M", {}},
+      {"a cut-off decimal report", "\033[<0;1", {}},
+      {"right after Esc", "\033\033[M dY", {KeyEvent{Kind::Esc}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pty_.type(c.bytes + "k");
+    for (const TerminalEvent& expected : c.events) {
+      EXPECT_EQ(next_event(2s), expected);
+    }
+    EXPECT_EQ(next_event(2s), TerminalEvent{KeyEvent{KeyCode::character(U'k')}});
+    EXPECT_FALSE(next_event(0ms).has_value()) << "nothing left over";
+  }
+}
+
 TEST_F(TerminalTest, EscRightBeforeAPasteAndAStrayEndMarkStayWhatTheyAre) {
   pty_.type("\033\033[200~x\033[201~");
   auto event = next_event();
@@ -277,15 +405,27 @@ TEST_F(TerminalTest, APasteWhoseEndMarkNeverComesEndsWhenInputStops) {
 }
 
 TEST_F(TerminalTest, APasteKeepsAtMostItsLimitAndReadsTheRest) {
-  // More than the terminal buffers at once: typed while the session reads.
-  const std::string text(kMaxPasteBytes + 1000, 'x');
-  std::thread typist([&] { pty_.type("\033[200~" + text + "\033[201~j"); });
-  const std::string got = pasted(next_event(10s));
-  typist.join();
-  EXPECT_EQ(got, text.substr(0, kMaxPasteBytes));
-  const auto event = next_event();
-  ASSERT_TRUE(event.has_value());
-  EXPECT_EQ(std::get<KeyEvent>(*event), KeyEvent{KeyCode::character(U'j')});
+  const std::string filler(kMaxPasteBytes - 1, 'x');
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string kept;
+  } const cases[] = {
+      {"one byte a character", filler + std::string(1001, 'x'), filler + "x"},
+      // A character is kept whole or not at all.
+      {"a character across the limit", filler + "\u00e9\u00e9", filler},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // More than the terminal buffers at once: typed while the session reads.
+    std::thread typist([&] { pty_.type("\033[200~" + c.text + "\033[201~j"); });
+    const std::string got = pasted(next_event(10s));
+    typist.join();
+    EXPECT_EQ(got, c.kept);
+    const auto event = next_event();
+    ASSERT_TRUE(event.has_value());
+    EXPECT_EQ(std::get<KeyEvent>(*event), KeyEvent{KeyCode::character(U'j')});
+  }
 }
 
 TEST_F(TerminalTest, BracketedPasteIsOnOnlyWhileTheScreenIsShown) {
@@ -309,6 +449,28 @@ TEST_F(TerminalTest, BracketedPasteIsOnOnlyWhileTheScreenIsShown) {
   ASSERT_TRUE(session_->restore());
   const std::string restored = pty_.take_output();
   EXPECT_LT(restored.find(kOff), restored.find(kNormal)) << testing::PrintToString(restored);
+}
+
+// Orvo asks for no mouse reports, but a program that had the terminal may have left them on.
+TEST_F(TerminalTest, MouseReportingIsSwitchedOffWheneverTheScreenIsTaken) {
+  constexpr std::string_view kMouseOff =
+      "\033[?9l\033[?1000l\033[?1001l\033[?1002l\033[?1003l\033[?1005l\033[?1006l\033[?1015l";
+  EXPECT_NE(opening_.find(kMouseOff), std::string::npos) << testing::PrintToString(opening_);
+
+  ASSERT_TRUE(session_->suspend());
+  pty_.take_output();
+  ASSERT_TRUE(session_->resume());
+  ASSERT_TRUE(session_->draw(text_frame(session_->size(), "back")));
+  std::string back = pty_.take_output();
+  EXPECT_NE(back.find(kMouseOff), std::string::npos) << "after a child\n"
+                                                     << testing::PrintToString(back);
+
+  raise(SIGCONT);
+  EXPECT_FALSE(next_event(0ms).has_value());
+  ASSERT_TRUE(session_->draw(text_frame(session_->size(), "back")));
+  back = pty_.take_output();
+  EXPECT_NE(back.find(kMouseOff), std::string::npos) << "after a stop\n"
+                                                     << testing::PrintToString(back);
 }
 
 TEST_F(TerminalTest, WaitsForTheTimeOutWhenNothingIsTyped) {

@@ -167,6 +167,16 @@ void Tmux::send_text(std::string_view text) {
   tmux({"send-keys", "-t", std::string(kSession), "-l", std::string(text)});
 }
 
+void Tmux::send_bytes(std::string_view bytes) {
+  std::vector<std::string> args = {"send-keys", "-t", std::string(kSession), "-H"};
+  constexpr std::string_view kDigits = "0123456789abcdef";
+  for (const char byte : bytes) {
+    const auto value = static_cast<unsigned char>(byte);
+    args.push_back({kDigits[value >> 4], kDigits[value & 0xF]});
+  }
+  tmux(std::move(args));
+}
+
 void Tmux::paste(std::string_view text) {
   tmux({"set-buffer", "-b", "orvo-paste", "--", std::string(text)});
   tmux({"paste-buffer", "-p", "-d", "-b", "orvo-paste", "-t", std::string(kSession)});

@@ -48,8 +48,11 @@ class Tmux {
   void send_keys(const std::vector<std::string>& keys);
   // Types `text` literally.
   void send_text(std::string_view text);
-  // Pastes `text` as a terminal does: between paste marks when the program in the pane has
-  // turned bracketed paste on, as plain input otherwise; line feeds are sent as carriage returns.
+  // Sends `bytes` to the program as they are, whether or not they make keys or UTF-8.
+  void send_bytes(std::string_view bytes);
+  // Pastes `text` (any bytes) as a terminal does: between paste marks when the program in the
+  // pane has turned bracketed paste on, as plain input otherwise; line feeds are sent as carriage
+  // returns.
   void paste(std::string_view text);
 
   // The visible screen: one line per row, trailing blanks cut, rows joined by '\n'.
