@@ -5,8 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fmt/format.h>
-
 #include <cerrno>
 #include <utility>
 
@@ -168,12 +166,11 @@ std::string IoError::message() const {
 }
 
 std::string IoError::debug() const {
-  if (!code_) {
-    return fmt::format("Error {{ kind: {}, message: \"{}\" }}", kind_, text_);
+  if (code_) {
+    return sys::OsError{*code_}.debug();
   }
-  const sys::OsError os{*code_};
-  return fmt::format("Os {{ code: {}, kind: {}, message: \"{}\" }}", *code_, os.kind_name(),
-                     os.description());
+  return sys::debug_struct(
+      "Error", {{"kind", std::string(kind_)}, {"message", sys::debug_quoted(text_)}}, false);
 }
 
 IoResult<void> create_dir_all(const std::filesystem::path& dir) {
