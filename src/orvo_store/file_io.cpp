@@ -23,20 +23,6 @@ tl::unexpected<IoError> last_error() {
   return tl::unexpected(IoError::os(errno));
 }
 
-bool is_dir(const std::filesystem::path& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// mkdir that also accepts an existing directory; returns 0 or the error number.
-int make_dir(const std::filesystem::path& dir) {
-  if (::mkdir(dir.c_str(), 0777) == 0) {
-    return 0;
-  }
-  const int error = errno;
-  return error != ENOENT && is_dir(dir) ? 0 : error;
-}
-
 // Opens `file` with `flags` and its status in `st`, when it is a regular file. Never waits: the
 // open of a FIFO would wait for its other end, so it is made non-blocking, and what it opened is
 // checked before it is read or written.
@@ -171,25 +157,6 @@ std::string IoError::debug() const {
   }
   return sys::debug_struct(
       "Error", {{"kind", std::string(kind_)}, {"message", sys::debug_quoted(text_)}}, false);
-}
-
-IoResult<void> create_dir_all(const std::filesystem::path& dir) {
-  if (dir.empty()) {
-    return {};
-  }
-  const int first = make_dir(dir);
-  if (first != ENOENT) {
-    return first == 0 ? IoResult<void>{} : tl::unexpected(IoError::os(first));
-  }
-  const std::filesystem::path parent = dir.parent_path();
-  if (parent == dir) {
-    return tl::unexpected(IoError::os(first));
-  }
-  if (auto made = create_dir_all(parent); !made) {
-    return made;
-  }
-  const int second = make_dir(dir);
-  return second == 0 ? IoResult<void>{} : tl::unexpected(IoError::os(second));
 }
 
 IoResult<bool> file_exists(const std::filesystem::path& file) {

@@ -48,10 +48,6 @@ class IoError {
 template <class T>
 using IoResult = tl::expected<T, IoError>;
 
-// Creates `dir` and every missing ancestor (mode 0777 before the umask); an existing directory
-// is fine. Fails with the first error that is not "already a directory".
-[[nodiscard]] IoResult<void> create_dir_all(const std::filesystem::path& dir);
-
 // Whether `file` exists (symbolic links followed). Only "not found" counts as absence; any other
 // failure to examine it is an error.
 [[nodiscard]] IoResult<bool> file_exists(const std::filesystem::path& file);

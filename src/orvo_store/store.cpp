@@ -5,6 +5,7 @@
 
 #include "orvo_core/log.hpp"
 #include "orvo_core/path.hpp"
+#include "orvo_sys/fs.hpp"
 #include "orvo_sys/user.hpp"
 
 namespace orvo::store {
@@ -16,10 +17,14 @@ tl::unexpected<StoreError> io_failure(const IoError& error) {
   return tl::unexpected(StoreError::io(error));
 }
 
+tl::unexpected<StoreError> io_failure(const sys::OsError& error) {
+  return io_failure(IoError::os(error.code));
+}
+
 // The file the state file's symbolic links lead to, after making the folder of `path` (the one a
 // link lies in, or the file's own).
 StoreResult<std::filesystem::path> state_target(const std::filesystem::path& path) {
-  if (auto made = create_dir_all(path.parent_path()); !made) {
+  if (auto made = sys::create_dir_all(path.parent_path()); !made) {
     return io_failure(made.error());
   }
   auto target = resolve_links(path);
