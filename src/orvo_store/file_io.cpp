@@ -16,9 +16,6 @@
 namespace orvo::store {
 namespace {
 
-// The links one path lookup follows at most on macOS (MAXSYMLINKS); Linux follows 40.
-constexpr int kMaxLinks = 32;
-
 tl::unexpected<IoError> last_error() {
   return tl::unexpected(IoError::os(errno));
 }
@@ -159,17 +156,6 @@ std::string IoError::debug() const {
       "Error", {{"kind", std::string(kind_)}, {"message", sys::debug_quoted(text_)}}, false);
 }
 
-IoResult<bool> file_exists(const std::filesystem::path& file) {
-  struct stat st {};
-  if (::stat(file.c_str(), &st) == 0) {
-    return true;
-  }
-  if (errno == ENOENT) {
-    return false;
-  }
-  return last_error();
-}
-
 IoResult<std::string> read_text(const std::filesystem::path& file) {
   struct stat st {};
   auto opened = open_regular(file, O_RDONLY, st);
@@ -197,29 +183,6 @@ IoResult<std::string> read_text(const std::filesystem::path& file) {
     return tl::unexpected(IoError::invalid_utf8());
   }
   return content;
-}
-
-IoResult<std::filesystem::path> resolve_links(const std::filesystem::path& file) {
-  std::filesystem::path at = file;
-  for (int links = 0; links <= kMaxLinks; ++links) {
-    struct stat st {};
-    if (::lstat(at.c_str(), &st) != 0) {
-      if (errno == ENOENT) {
-        return at;  // nothing there yet: this is the file a save creates
-      }
-      return last_error();
-    }
-    if (!S_ISLNK(st.st_mode)) {
-      return at;
-    }
-    std::error_code error;
-    const std::filesystem::path target = std::filesystem::read_symlink(at, error);
-    if (error) {
-      return tl::unexpected(IoError::os(error.value()));
-    }
-    at = target.is_absolute() ? target : at.parent_path() / target;
-  }
-  return tl::unexpected(IoError::os(ELOOP));
 }
 
 IoResult<void> replace_file(const std::filesystem::path& file, std::string_view content) {

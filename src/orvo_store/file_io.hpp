@@ -48,24 +48,14 @@ class IoError {
 template <class T>
 using IoResult = tl::expected<T, IoError>;
 
-// Whether `file` exists (symbolic links followed). Only "not found" counts as absence; any other
-// failure to examine it is an error.
-[[nodiscard]] IoResult<bool> file_exists(const std::filesystem::path& file);
-
 // The whole content of `file`, which must be a regular file holding UTF-8 text. Never waits for a
 // writer: fails with EISDIR for a directory and IoError::not_regular_file() for anything else
 // that is not a regular file (a FIFO would block the open and the read), on any read error, and
 // with IoError::invalid_utf8() for other content.
 [[nodiscard]] IoResult<std::string> read_text(const std::filesystem::path& file);
 
-// The file that `file` names once its symbolic links are followed: `file` itself when it is no
-// link or does not exist, else the link's target, followed in turn, also when the last target
-// does not exist yet (a relative target counts from the link's folder). Fails when a path cannot
-// be examined or a link read, and with ELOOP after more links than the system itself follows.
-[[nodiscard]] IoResult<std::filesystem::path> resolve_links(const std::filesystem::path& file);
-
-// Replaces `file`, a path whose links are already followed (`resolve_links`), with `content` so
-// that it holds either the old or the whole new content: the text goes to the temporary file
+// Replaces `file`, a path whose links are already followed (`sys::resolve_links`), with `content`
+// so that it holds either the old or the whole new content: the text goes to the temporary file
 // ".{name}.tmp" beside it (a leftover of an interrupted save is replaced), is flushed to disk,
 // keeps the old file's permission bits and, where the process may set them, its owner and group
 // (a new file gets 0666 before the umask), and is renamed over `file`. When the directory

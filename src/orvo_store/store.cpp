@@ -27,7 +27,7 @@ StoreResult<std::filesystem::path> state_target(const std::filesystem::path& pat
   if (auto made = sys::create_dir_all(path.parent_path()); !made) {
     return io_failure(made.error());
   }
-  auto target = resolve_links(path);
+  auto target = sys::resolve_links(path);
   if (!target) {
     return io_failure(target.error());
   }
@@ -64,7 +64,7 @@ void anchor_main_paths(StoreData& data) {
 // The state file's document, or the empty state with the default preferences when there is no
 // file. Needs the lock on the folder of `file`, the state file with its links followed.
 StoreResult<StoreData> load(const std::filesystem::path& file) {
-  const auto exists = file_exists(file);
+  const auto exists = sys::file_exists(file);
   if (!exists) {
     return io_failure(exists.error());
   }

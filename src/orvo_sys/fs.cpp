@@ -10,6 +10,9 @@
 namespace orvo::sys {
 namespace {
 
+// The links one path lookup follows at most on macOS (MAXSYMLINKS); Linux follows 40.
+constexpr int kMaxLinks = 32;
+
 bool has_nul(const std::filesystem::path& path) {
   return path.native().find('\0') != std::string::npos;
 }
@@ -46,9 +49,22 @@ tl::expected<std::filesystem::path, OsError> canonicalize(const std::filesystem:
   return std::filesystem::path(resolved.get());
 }
 
-bool path_exists(const std::filesystem::path& path) {
+tl::expected<bool, OsError> file_exists(const std::filesystem::path& path) {
+  if (has_nul(path)) {
+    return tl::unexpected(OsError{EINVAL});
+  }
   struct stat st {};
-  return !has_nul(path) && ::stat(path.c_str(), &st) == 0;
+  if (::stat(path.c_str(), &st) == 0) {
+    return true;
+  }
+  if (errno == ENOENT) {
+    return false;
+  }
+  return tl::unexpected(OsError::last());
+}
+
+bool path_exists(const std::filesystem::path& path) {
+  return file_exists(path).value_or(false);
 }
 
 std::optional<std::filesystem::path> parent(const std::filesystem::path& path) {
@@ -65,6 +81,32 @@ std::optional<std::filesystem::path> parent(const std::filesystem::path& path) {
     head.remove_suffix(1);
   }
   return std::filesystem::path(head.empty() ? "/" : head);
+}
+
+tl::expected<std::filesystem::path, OsError> resolve_links(const std::filesystem::path& path) {
+  if (has_nul(path)) {
+    return tl::unexpected(OsError{EINVAL});
+  }
+  std::filesystem::path at = path;
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0) {
+      if (errno == ENOENT) {
+        return at;  // nothing there yet: the file a write would create
+      }
+      return tl::unexpected(OsError::last());
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      return at;
+    }
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(at, error);
+    if (error) {
+      return tl::unexpected(OsError{error.value()});
+    }
+    at = target.is_absolute() ? target : at.parent_path() / target;
+  }
+  return tl::unexpected(OsError{ELOOP});
 }
 
 tl::expected<void, OsError> create_dir_all(const std::filesystem::path& path) {

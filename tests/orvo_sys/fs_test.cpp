@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <string>
+#include <type_traits>
+
 #include "support/temp_dir.hpp"
 
 namespace orvo::sys {
@@ -19,17 +23,74 @@ TEST(Canonicalize, ResolvesLinksAndDotsAndReportsWhatCannotBeResolved) {
   EXPECT_EQ(canonicalize(std::string("/tmp\0/x", 7)).error().code, EINVAL);
 }
 
-TEST(PathExists, FollowsLinks) {
+// The text of a result: "true", "false" or the error's message.
+template <class T>
+std::string shown(const tl::expected<T, OsError>& result) {
+  if (!result) {
+    return result.error().message();
+  }
+  if constexpr (std::is_same_v<T, bool>) {
+    return *result ? "true" : "false";
+  } else {
+    return result->string();
+  }
+}
+
+TEST(FileExists, FollowsLinksAndCountsOnlyNotFoundAsAbsence) {
   TempDir tmp;
   write_file(tmp / "file", "");
   std::filesystem::create_symlink(tmp / "file", tmp / "good");
   std::filesystem::create_symlink(tmp / "missing", tmp / "dangling");
-  EXPECT_TRUE(path_exists(tmp / "file"));
-  EXPECT_TRUE(path_exists(tmp / "good"));
-  EXPECT_TRUE(path_exists(tmp.path()));
-  EXPECT_FALSE(path_exists(tmp / "dangling"));
-  EXPECT_FALSE(path_exists(tmp / "missing"));
-  EXPECT_FALSE(path_exists(std::string((tmp / "file").string() + '\0' + "x")));
+  std::filesystem::create_symlink("loop", tmp / "loop");
+  struct Case {
+    std::filesystem::path path;
+    std::string exists;
+  };
+  const Case cases[] = {
+      {tmp / "file", "true"},
+      {tmp / "good", "true"},
+      {tmp.path(), "true"},
+      {tmp / "dangling", "false"},
+      {tmp / "missing", "false"},
+      {tmp / "loop", OsError{ELOOP}.message()},
+      {tmp / "file" / "sub", OsError{ENOTDIR}.message()},
+      {std::string((tmp / "file").string() + '\0' + "x"), OsError{EINVAL}.message()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(shown(file_exists(c.path)), c.exists);
+    EXPECT_EQ(path_exists(c.path), c.exists == "true");
+  }
+}
+
+TEST(ResolveLinks, FollowsEachLinkToTheFileItLeadsTo) {
+  TempDir tmp;
+  std::filesystem::create_directories(tmp / "dir");
+  write_file(tmp / "file", "");
+  std::filesystem::create_symlink(tmp / "file", tmp / "absolute");
+  std::filesystem::create_symlink("../file", tmp / "dir" / "relative");
+  std::filesystem::create_symlink("dir/relative", tmp / "hop");
+  std::filesystem::create_symlink("dir/new", tmp / "dangling");
+  std::filesystem::create_symlink("loop", tmp / "loop");
+  struct Case {
+    std::filesystem::path path;
+    std::string resolved;
+  };
+  const Case cases[] = {
+      {tmp / "file", (tmp / "file").string()},
+      {tmp / "missing", (tmp / "missing").string()},
+      {tmp / "absolute", (tmp / "file").string()},
+      {tmp / "dir" / "relative", (tmp / "dir" / ".." / "file").string()},
+      {tmp / "hop", (tmp / "dir" / ".." / "file").string()},
+      {tmp / "dangling", (tmp / "dir" / "new").string()},
+      {tmp / "loop", OsError{ELOOP}.message()},
+      {tmp / "file" / "sub", OsError{ENOTDIR}.message()},
+      {std::string((tmp / "file").string() + '\0' + "x"), OsError{EINVAL}.message()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(shown(resolve_links(c.path)), c.resolved);
+  }
 }
 
 TEST(Parent, DropsTheLastComponent) {
