@@ -20,27 +20,6 @@ tl::unexpected<IoError> last_error() {
   return tl::unexpected(IoError::os(errno));
 }
 
-// Opens `file` with `flags` and its status in `st`, when it is a regular file. Never waits: the
-// open of a FIFO would wait for its other end, so it is made non-blocking, and what it opened is
-// checked before it is read or written.
-IoResult<sys::UniqueFd> open_regular(const std::filesystem::path& file, int flags,
-                                     struct stat& st) {
-  sys::UniqueFd fd(::open(file.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    return last_error();
-  }
-  if (::fstat(fd.get(), &st) != 0) {
-    return last_error();
-  }
-  if (S_ISDIR(st.st_mode)) {
-    return tl::unexpected(IoError::os(EISDIR));
-  }
-  if (!S_ISREG(st.st_mode)) {
-    return tl::unexpected(IoError::not_regular_file());
-  }
-  return fd;
-}
-
 IoResult<void> write_all(int fd, std::string_view content) {
   while (!content.empty()) {
     const ssize_t n = ::write(fd, content.data(), content.size());
@@ -144,6 +123,13 @@ void sync_dir(const std::filesystem::path& dir) {
 
 }  // namespace
 
+IoError IoError::of(const sys::RegularFileError& error) {
+  if (const auto* system = std::get_if<sys::OsError>(&error)) {
+    return os(system->code);
+  }
+  return not_regular_file();
+}
+
 std::string IoError::message() const {
   return code_ ? sys::OsError{*code_}.message() : std::string(text_);
 }
@@ -157,32 +143,14 @@ std::string IoError::debug() const {
 }
 
 IoResult<std::string> read_text(const std::filesystem::path& file) {
-  struct stat st {};
-  auto opened = open_regular(file, O_RDONLY, st);
-  if (!opened) {
-    return tl::unexpected(opened.error());
+  auto content = sys::read_regular_file(file);
+  if (!content) {
+    return tl::unexpected(IoError::of(content.error()));
   }
-  const sys::UniqueFd fd = std::move(*opened);
-  std::string content;
-  content.reserve(static_cast<std::size_t>(st.st_size));
-  char chunk[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return last_error();
-    }
-    if (n == 0) {
-      break;
-    }
-    content.append(chunk, static_cast<std::size_t>(n));
-  }
-  if (!sys::is_valid_utf8(content)) {
+  if (!sys::is_valid_utf8(*content)) {
     return tl::unexpected(IoError::invalid_utf8());
   }
-  return content;
+  return std::move(*content);
 }
 
 IoResult<void> replace_file(const std::filesystem::path& file, std::string_view content) {
@@ -197,8 +165,7 @@ IoResult<void> replace_file(const std::filesystem::path& file, std::string_view 
     return replaced;
   }
   // The directory refuses new files, but the file itself may still be writable.
-  struct stat st {};
-  const auto fd = open_regular(file, O_WRONLY, st);
+  const auto fd = sys::open_regular(file, O_WRONLY);
   if (!fd) {
     return replaced;
   }

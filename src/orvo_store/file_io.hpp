@@ -8,6 +8,7 @@
 
 #include <tl/expected.hpp>
 
+#include "orvo_sys/fs.hpp"
 #include "orvo_sys/unique_fd.hpp"
 
 namespace orvo::store {
@@ -23,6 +24,8 @@ class IoError {
   [[nodiscard]] static IoError not_regular_file() {
     return IoError(std::nullopt, "Other", "not a regular file");
   }
+  // The operating system's error, or not_regular_file().
+  [[nodiscard]] static IoError of(const sys::RegularFileError& error);
 
   // The error number, or nullopt for the errors that have none.
   [[nodiscard]] std::optional<int> os_code() const { return code_; }

@@ -1,11 +1,14 @@
 #include "orvo_sys/fs.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 namespace orvo::sys {
 namespace {
@@ -141,6 +144,51 @@ tl::expected<void, OsError> create_dir_all(const std::filesystem::path& path) {
     return {};
   }
   return tl::unexpected(again);
+}
+
+tl::expected<UniqueFd, RegularFileError> open_regular(const std::filesystem::path& file,
+                                                      int flags) {
+  if (has_nul(file)) {
+    return tl::unexpected(OsError{EINVAL});
+  }
+  UniqueFd fd(::open(file.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    return tl::unexpected(OsError::last());
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) {
+    return tl::unexpected(OsError::last());
+  }
+  if (S_ISDIR(st.st_mode)) {
+    return tl::unexpected(OsError{EISDIR});
+  }
+  if (!S_ISREG(st.st_mode)) {
+    return tl::unexpected(NotARegularFile{});
+  }
+  return fd;
+}
+
+tl::expected<std::string, RegularFileError> read_regular_file(const std::filesystem::path& file) {
+  auto opened = open_regular(file, O_RDONLY);
+  if (!opened) {
+    return tl::unexpected(opened.error());
+  }
+  const UniqueFd fd = std::move(*opened);
+  std::string content;
+  char chunk[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return tl::unexpected(OsError::last());
+    }
+    if (n == 0) {
+      return content;
+    }
+    content.append(chunk, static_cast<std::size_t>(n));
+  }
 }
 
 }  // namespace orvo::sys

@@ -2,10 +2,13 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <variant>
 
 #include <tl/expected.hpp>
 
 #include "orvo_sys/os_error.hpp"
+#include "orvo_sys/unique_fd.hpp"
 
 namespace orvo::sys {
 
@@ -38,5 +41,26 @@ namespace orvo::sys {
 // fine and an empty path is nothing to create. Fails with the error of the first directory that
 // could not be made (directories made before it stay).
 [[nodiscard]] tl::expected<void, OsError> create_dir_all(const std::filesystem::path& path);
+
+// A path that opens as neither a regular file nor a directory: a FIFO, a device, a socket. It
+// has no error number.
+struct NotARegularFile {};
+
+// Why a regular file could not be opened or read: the operating system's error (EISDIR for a
+// directory), or NotARegularFile.
+using RegularFileError = std::variant<OsError, NotARegularFile>;
+
+// Opens `file`, symbolic links followed, with `flags` (O_RDONLY or O_WRONLY) when it is a regular
+// file; the descriptor is closed on exec. Never waits: the open of a FIFO would wait for its
+// other end, so the file is opened non-blocking and never as the controlling terminal, and what
+// was opened is checked before anything is read or written. Fails with EINVAL for a path
+// holding a NUL byte.
+[[nodiscard]] tl::expected<UniqueFd, RegularFileError> open_regular(
+    const std::filesystem::path& file, int flags);
+
+// The whole content of the regular file `file`, opened as `open_regular` opens it. Fails as
+// `open_regular` does, and on any read error.
+[[nodiscard]] tl::expected<std::string, RegularFileError> read_regular_file(
+    const std::filesystem::path& file);
 
 }  // namespace orvo::sys

@@ -1,6 +1,8 @@
 #include "orvo_sys/fs.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <string>
@@ -91,6 +93,44 @@ TEST(ResolveLinks, FollowsEachLinkToTheFileItLeadsTo) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(shown(resolve_links(c.path)), c.resolved);
   }
+}
+
+// Opened as it was before the check, a FIFO would wait for a writer forever.
+TEST(ReadRegularFile, ReadsARegularFileAndRefusesAnythingElseAtOnce) {
+  TempDir tmp;
+  std::string large(20000, 'x');
+  large.back() = 'y';
+  write_file(tmp / "large", large);
+  write_file(tmp / "empty", "");
+  ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("fifo", tmp / "link to fifo");
+  struct Case {
+    std::filesystem::path path;
+    std::string read;
+  };
+  const std::string not_regular = "not a regular file";
+  const Case cases[] = {
+      {tmp / "large", large},
+      {tmp / "empty", ""},
+      {tmp.path(), OsError{EISDIR}.message()},
+      {tmp / "fifo", not_regular},
+      {tmp / "link to fifo", not_regular},
+      {tmp / "missing", OsError{ENOENT}.message()},
+      {std::string((tmp / "large").string() + '\0' + "x"), OsError{EINVAL}.message()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto read = read_regular_file(c.path);
+    if (read) {
+      EXPECT_EQ(*read, c.read);
+    } else if (const auto* os = std::get_if<OsError>(&read.error())) {
+      EXPECT_EQ(os->message(), c.read);
+    } else {
+      EXPECT_EQ(not_regular, c.read);
+    }
+  }
+  // Opened for writing, a FIFO without a reader fails at once too.
+  EXPECT_EQ(std::get<OsError>(open_regular(tmp / "fifo", O_WRONLY).error()).code, ENXIO);
 }
 
 TEST(Parent, DropsTheLastComponent) {
