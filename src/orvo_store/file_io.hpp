@@ -57,18 +57,6 @@ using IoResult = tl::expected<T, IoError>;
 // with IoError::invalid_utf8() for other content.
 [[nodiscard]] IoResult<std::string> read_text(const std::filesystem::path& file);
 
-// Replaces `file`, a path whose links are already followed (`sys::resolve_links`), with `content`
-// so that it holds either the old or the whole new content: the text goes to the temporary file
-// ".{name}.tmp" beside it (a leftover of an interrupted save is replaced), is flushed to disk,
-// keeps the old file's permission bits and, where the process may set them, its owner and group
-// (a new file gets 0666 before the umask), and is renamed over `file`. When the directory
-// refuses the temporary file or the rename for lack of permission but `file` itself is
-// writable, `file` is rewritten in place instead. On failure the temporary file is removed and
-// `file` is untouched; a missing folder fails with ENOENT and writes nothing. Callers must keep
-// other writers of `file` out while this runs (the temporary name is shared).
-[[nodiscard]] IoResult<void> replace_file(const std::filesystem::path& file,
-                                          std::string_view content);
-
 // An advisory lock (flock) on a directory, taken through a read-only descriptor of the directory
 // itself and held until the object goes away. Shared locks exclude exclusive ones; an exclusive
 // lock excludes every other, also one taken through another descriptor in the same process.

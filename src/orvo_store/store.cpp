@@ -6,6 +6,7 @@
 #include "orvo_core/log.hpp"
 #include "orvo_core/path.hpp"
 #include "orvo_sys/fs.hpp"
+#include "orvo_sys/replace_file.hpp"
 #include "orvo_sys/user.hpp"
 
 namespace orvo::store {
@@ -108,7 +109,7 @@ StoreResult<void> save(const std::filesystem::path& file, const StoreData& data)
   if (!text) {
     return tl::unexpected(StoreError::json(text.error()));
   }
-  if (auto written = replace_file(file, *text); !written) {
+  if (auto written = sys::replace_file(file, *text); !written) {
     return io_failure(written.error());
   }
   return {};
