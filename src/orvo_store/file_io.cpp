@@ -1,30 +1,23 @@
 #include "orvo_store/file_io.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
-
-#include <cerrno>
 #include <utility>
+#include <variant>
 
+#include "orvo_sys/fs.hpp"
 #include "orvo_sys/os_error.hpp"
 #include "orvo_sys/text.hpp"
-#include "orvo_sys/unique_fd.hpp"
 
 namespace orvo::store {
 namespace {
 
-tl::unexpected<IoError> last_error() {
-  return tl::unexpected(IoError::os(errno));
+IoError io_error_of(const sys::RegularFileError& error) {
+  if (const auto* system = std::get_if<sys::OsError>(&error)) {
+    return IoError::os(system->code);
+  }
+  return IoError::not_regular_file();
 }
 
 }  // namespace
-
-IoError IoError::of(const sys::RegularFileError& error) {
-  if (const auto* system = std::get_if<sys::OsError>(&error)) {
-    return os(system->code);
-  }
-  return not_regular_file();
-}
 
 std::string IoError::message() const {
   return code_ ? sys::OsError{*code_}.message() : std::string(text_);
@@ -41,27 +34,12 @@ std::string IoError::debug() const {
 IoResult<std::string> read_text(const std::filesystem::path& file) {
   auto content = sys::read_regular_file(file);
   if (!content) {
-    return tl::unexpected(IoError::of(content.error()));
+    return tl::unexpected(io_error_of(content.error()));
   }
   if (!sys::is_valid_utf8(*content)) {
     return tl::unexpected(IoError::invalid_utf8());
   }
   return std::move(*content);
-}
-
-IoResult<DirLock> DirLock::take(const std::filesystem::path& dir, Mode mode) {
-  const std::filesystem::path where = dir.empty() ? std::filesystem::path(".") : dir;
-  sys::UniqueFd fd(::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    return last_error();
-  }
-  const int operation = mode == Mode::Shared ? LOCK_SH : LOCK_EX;
-  while (::flock(fd.get(), operation) != 0) {
-    if (errno != EINTR) {
-      return last_error();
-    }
-  }
-  return DirLock(std::move(fd));
 }
 
 }  // namespace orvo::store

@@ -4,12 +4,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include <tl/expected.hpp>
-
-#include "orvo_sys/fs.hpp"
-#include "orvo_sys/unique_fd.hpp"
 
 namespace orvo::store {
 
@@ -24,11 +20,6 @@ class IoError {
   [[nodiscard]] static IoError not_regular_file() {
     return IoError(std::nullopt, "Other", "not a regular file");
   }
-  // The operating system's error, or not_regular_file().
-  [[nodiscard]] static IoError of(const sys::RegularFileError& error);
-
-  // The error number, or nullopt for the errors that have none.
-  [[nodiscard]] std::optional<int> os_code() const { return code_; }
 
   // "{description} (os error {n})", "stream did not contain valid UTF-8" or
   // "not a regular file".
@@ -56,25 +47,5 @@ using IoResult = tl::expected<T, IoError>;
 // that is not a regular file (a FIFO would block the open and the read), on any read error, and
 // with IoError::invalid_utf8() for other content.
 [[nodiscard]] IoResult<std::string> read_text(const std::filesystem::path& file);
-
-// An advisory lock (flock) on a directory, taken through a read-only descriptor of the directory
-// itself and held until the object goes away. Shared locks exclude exclusive ones; an exclusive
-// lock excludes every other, also one taken through another descriptor in the same process.
-class DirLock {
- public:
-  enum class Mode { Shared, Exclusive };
-
-  // Opens `dir` (the current directory when empty) and waits until the lock is granted. Fails
-  // when the directory cannot be opened or locked.
-  [[nodiscard]] static IoResult<DirLock> take(const std::filesystem::path& dir, Mode mode);
-
-  DirLock(DirLock&& other) noexcept = default;
-  DirLock& operator=(DirLock&&) = delete;
-
- private:
-  explicit DirLock(sys::UniqueFd fd) : fd_(std::move(fd)) {}
-  // Closing the only descriptor of the open directory releases the lock.
-  sys::UniqueFd fd_;
-};
 
 }  // namespace orvo::store

@@ -5,6 +5,7 @@
 
 #include "orvo_core/log.hpp"
 #include "orvo_core/path.hpp"
+#include "orvo_sys/dir_lock.hpp"
 #include "orvo_sys/fs.hpp"
 #include "orvo_sys/replace_file.hpp"
 #include "orvo_sys/user.hpp"
@@ -38,8 +39,9 @@ StoreResult<std::filesystem::path> state_target(const std::filesystem::path& pat
 // The lock on the folder of `target`, the state file with its links followed: every run sharing
 // the file, through whichever link, takes the same lock, and the temporary file of a save lies in
 // that folder too.
-IoResult<DirLock> lock_folder_of(const std::filesystem::path& target, DirLock::Mode mode) {
-  return DirLock::take(target.parent_path(), mode);
+tl::expected<sys::DirLock, sys::OsError> lock_folder_of(const std::filesystem::path& target,
+                                                        sys::DirLock::Mode mode) {
+  return sys::DirLock::take(target.parent_path(), mode);
 }
 
 StoreData empty_state() {
@@ -90,11 +92,11 @@ StoreResult<StoreData> load_shared(const std::filesystem::path& path) {
   if (!target) {
     return tl::unexpected(target.error());
   }
-  const auto lock = lock_folder_of(*target, DirLock::Mode::Shared);
+  const auto lock = lock_folder_of(*target, sys::DirLock::Mode::Shared);
   if (!lock) {
     // A link to a file whose folder does not exist: there is nothing to read yet, and the next
     // save reports the missing folder.
-    if (lock.error().os_code() == ENOENT) {
+    if (lock.error().code == ENOENT) {
       return empty_state();
     }
     return io_failure(lock.error());
@@ -195,7 +197,7 @@ StoreResult<void> Store::change(Apply apply) {
   if (!target) {
     return tl::unexpected(target.error());
   }
-  const auto lock = lock_folder_of(*target, DirLock::Mode::Exclusive);
+  const auto lock = lock_folder_of(*target, sys::DirLock::Mode::Exclusive);
   if (!lock) {
     return io_failure(lock.error());
   }

@@ -13,6 +13,7 @@
 #include <future>
 #include <thread>
 
+#include "orvo_sys/dir_lock.hpp"
 #include "orvo_sys/os_error.hpp"
 #include "state_fixtures.hpp"
 #include "support/temp_dir.hpp"
@@ -390,8 +391,8 @@ TEST_F(StoreTest, TwoHomesLinkingOneFileWaitForEachOtherAndLoseNothing) {
 
   // The first run's change through the first home's link, between its read and its write: it
   // holds the state file's lock.
-  std::optional<DirLock> held;
-  held.emplace(DirLock::take(shared.parent_path(), DirLock::Mode::Exclusive).value());
+  std::optional<sys::DirLock> held;
+  held.emplace(sys::DirLock::take(shared.parent_path(), sys::DirLock::Mode::Exclusive).value());
   StoreData read = read_state(read_file(first_link)).value();
 
   // The second run's change, through the other home's link, waits until the first has written.
