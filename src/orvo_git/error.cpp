@@ -10,43 +10,19 @@
 namespace orvo::git {
 namespace {
 
-struct Field {
-  std::string_view name;
-  std::string value;
-};
-
-// `Name { a: 1, b: 2 }`, or one field per line indented by `depth` levels when `pretty`.
-std::string braced(std::string_view name, const std::vector<Field>& fields, bool pretty,
-                   int depth) {
-  if (!pretty) {
-    std::string out = fmt::format("{} {{ ", name);
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      out += fmt::format("{}{}: {}", i == 0 ? "" : ", ", fields[i].name, fields[i].value);
-    }
-    return out + " }";
-  }
-  const std::string inner(static_cast<std::size_t>(4 * (depth + 1)), ' ');
-  std::string out = fmt::format("{} {{\n", name);
-  for (const Field& field : fields) {
-    out += fmt::format("{}{}: {},\n", inner, field.name, field.value);
-  }
-  return out + std::string(static_cast<std::size_t>(4 * depth), ' ') + "}";
-}
-
-// `Name(value)`, or the value on its own indented line when `pretty`.
+// `Name(value)`, or with `pretty` the value on lines of its own, each indented by four blanks.
 std::string tuple(std::string_view name, const std::string& value, bool pretty) {
   if (!pretty) {
     return fmt::format("{}({})", name, value);
   }
-  return fmt::format("{}(\n    {},\n)", name, value);
-}
-
-std::string os_debug(const sys::OsError& os, bool pretty) {
-  return braced("Os",
-                {{"code", std::to_string(os.code)},
-                 {"kind", std::string(os.kind_name())},
-                 {"message", sys::debug_quoted(os.description())}},
-                pretty, 1);
+  std::string indented;
+  for (const char c : value) {
+    indented += c;
+    if (c == '\n') {
+      indented += "    ";
+    }
+  }
+  return fmt::format("{}(\n    {},\n)", name, indented);
 }
 
 }  // namespace
@@ -101,11 +77,11 @@ std::string GitError::debug(bool pretty) const {
     case Kind::NotARepo:
       return tuple("NotARepo", sys::debug_quoted(text_), pretty);
     case Kind::CommandFailed:
-      return braced("CommandFailed",
-                    {{"status", std::to_string(status_)}, {"stderr", sys::debug_quoted(text_)}},
-                    pretty, 0);
+      return sys::debug_struct(
+          "CommandFailed",
+          {{"status", std::to_string(status_)}, {"stderr", sys::debug_quoted(text_)}}, pretty);
     case Kind::Io:
-      return tuple("Io", os_debug(os_, pretty), pretty);
+      return tuple("Io", os_.debug(pretty), pretty);
     case Kind::Other:
       return tuple("Other", sys::debug_quoted(text_), pretty);
   }

@@ -5,6 +5,9 @@
 
 #include "orvo_core/log.hpp"
 #include "orvo_core/path.hpp"
+#include "orvo_sys/dir_lock.hpp"
+#include "orvo_sys/fs.hpp"
+#include "orvo_sys/replace_file.hpp"
 #include "orvo_sys/user.hpp"
 
 namespace orvo::store {
@@ -16,13 +19,17 @@ tl::unexpected<StoreError> io_failure(const IoError& error) {
   return tl::unexpected(StoreError::io(error));
 }
 
+tl::unexpected<StoreError> io_failure(const sys::OsError& error) {
+  return io_failure(IoError::os(error.code));
+}
+
 // The file the state file's symbolic links lead to, after making the folder of `path` (the one a
 // link lies in, or the file's own).
 StoreResult<std::filesystem::path> state_target(const std::filesystem::path& path) {
-  if (auto made = create_dir_all(path.parent_path()); !made) {
+  if (auto made = sys::create_dir_all(path.parent_path()); !made) {
     return io_failure(made.error());
   }
-  auto target = resolve_links(path);
+  auto target = sys::resolve_links(path);
   if (!target) {
     return io_failure(target.error());
   }
@@ -32,8 +39,9 @@ StoreResult<std::filesystem::path> state_target(const std::filesystem::path& pat
 // The lock on the folder of `target`, the state file with its links followed: every run sharing
 // the file, through whichever link, takes the same lock, and the temporary file of a save lies in
 // that folder too.
-IoResult<DirLock> lock_folder_of(const std::filesystem::path& target, DirLock::Mode mode) {
-  return DirLock::take(target.parent_path(), mode);
+tl::expected<sys::DirLock, sys::OsError> lock_folder_of(const std::filesystem::path& target,
+                                                        sys::DirLock::Mode mode) {
+  return sys::DirLock::take(target.parent_path(), mode);
 }
 
 StoreData empty_state() {
@@ -59,7 +67,7 @@ void anchor_main_paths(StoreData& data) {
 // The state file's document, or the empty state with the default preferences when there is no
 // file. Needs the lock on the folder of `file`, the state file with its links followed.
 StoreResult<StoreData> load(const std::filesystem::path& file) {
-  const auto exists = file_exists(file);
+  const auto exists = sys::file_exists(file);
   if (!exists) {
     return io_failure(exists.error());
   }
@@ -84,11 +92,11 @@ StoreResult<StoreData> load_shared(const std::filesystem::path& path) {
   if (!target) {
     return tl::unexpected(target.error());
   }
-  const auto lock = lock_folder_of(*target, DirLock::Mode::Shared);
+  const auto lock = lock_folder_of(*target, sys::DirLock::Mode::Shared);
   if (!lock) {
     // A link to a file whose folder does not exist: there is nothing to read yet, and the next
     // save reports the missing folder.
-    if (lock.error().os_code() == ENOENT) {
+    if (lock.error().code == ENOENT) {
       return empty_state();
     }
     return io_failure(lock.error());
@@ -103,7 +111,7 @@ StoreResult<void> save(const std::filesystem::path& file, const StoreData& data)
   if (!text) {
     return tl::unexpected(StoreError::json(text.error()));
   }
-  if (auto written = replace_file(file, *text); !written) {
+  if (auto written = sys::replace_file(file, *text); !written) {
     return io_failure(written.error());
   }
   return {};
@@ -189,7 +197,7 @@ StoreResult<void> Store::change(Apply apply) {
   if (!target) {
     return tl::unexpected(target.error());
   }
-  const auto lock = lock_folder_of(*target, DirLock::Mode::Exclusive);
+  const auto lock = lock_folder_of(*target, sys::DirLock::Mode::Exclusive);
   if (!lock) {
     return io_failure(lock.error());
   }

@@ -1,14 +1,20 @@
 #include "orvo_sys/fs.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 namespace orvo::sys {
 namespace {
+
+// The links one path lookup follows at most on macOS (MAXSYMLINKS); Linux follows 40.
+constexpr int kMaxLinks = 32;
 
 bool has_nul(const std::filesystem::path& path) {
   return path.native().find('\0') != std::string::npos;
@@ -46,9 +52,22 @@ tl::expected<std::filesystem::path, OsError> canonicalize(const std::filesystem:
   return std::filesystem::path(resolved.get());
 }
 
-bool path_exists(const std::filesystem::path& path) {
+tl::expected<bool, OsError> file_exists(const std::filesystem::path& path) {
+  if (has_nul(path)) {
+    return tl::unexpected(OsError{EINVAL});
+  }
   struct stat st {};
-  return !has_nul(path) && ::stat(path.c_str(), &st) == 0;
+  if (::stat(path.c_str(), &st) == 0) {
+    return true;
+  }
+  if (errno == ENOENT) {
+    return false;
+  }
+  return tl::unexpected(OsError::last());
+}
+
+bool path_exists(const std::filesystem::path& path) {
+  return file_exists(path).value_or(false);
 }
 
 std::optional<std::filesystem::path> parent(const std::filesystem::path& path) {
@@ -65,6 +84,32 @@ std::optional<std::filesystem::path> parent(const std::filesystem::path& path) {
     head.remove_suffix(1);
   }
   return std::filesystem::path(head.empty() ? "/" : head);
+}
+
+tl::expected<std::filesystem::path, OsError> resolve_links(const std::filesystem::path& path) {
+  if (has_nul(path)) {
+    return tl::unexpected(OsError{EINVAL});
+  }
+  std::filesystem::path at = path;
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0) {
+      if (errno == ENOENT) {
+        return at;  // nothing there yet: the file a write would create
+      }
+      return tl::unexpected(OsError::last());
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      return at;
+    }
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(at, error);
+    if (error) {
+      return tl::unexpected(OsError{error.value()});
+    }
+    at = target.is_absolute() ? target : at.parent_path() / target;
+  }
+  return tl::unexpected(OsError{ELOOP});
 }
 
 tl::expected<void, OsError> create_dir_all(const std::filesystem::path& path) {
@@ -99,6 +144,51 @@ tl::expected<void, OsError> create_dir_all(const std::filesystem::path& path) {
     return {};
   }
   return tl::unexpected(again);
+}
+
+tl::expected<UniqueFd, RegularFileError> open_regular(const std::filesystem::path& file,
+                                                      int flags) {
+  if (has_nul(file)) {
+    return tl::unexpected(OsError{EINVAL});
+  }
+  UniqueFd fd(::open(file.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    return tl::unexpected(OsError::last());
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) {
+    return tl::unexpected(OsError::last());
+  }
+  if (S_ISDIR(st.st_mode)) {
+    return tl::unexpected(OsError{EISDIR});
+  }
+  if (!S_ISREG(st.st_mode)) {
+    return tl::unexpected(NotARegularFile{});
+  }
+  return fd;
+}
+
+tl::expected<std::string, RegularFileError> read_regular_file(const std::filesystem::path& file) {
+  auto opened = open_regular(file, O_RDONLY);
+  if (!opened) {
+    return tl::unexpected(opened.error());
+  }
+  const UniqueFd fd = std::move(*opened);
+  std::string content;
+  char chunk[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return tl::unexpected(OsError::last());
+    }
+    if (n == 0) {
+      return content;
+    }
+    content.append(chunk, static_cast<std::size_t>(n));
+  }
 }
 
 }  // namespace orvo::sys

@@ -1,8 +1,10 @@
 #include "orvo_sys/os_error.hpp"
 
 #include <cerrno>
+#include <string_view>
 
 #include "orvo_sys/portable.hpp"
+#include "orvo_sys/text.hpp"
 
 namespace orvo::sys {
 namespace {
@@ -54,6 +56,16 @@ constexpr KindName kKindNames[] = {
     {ENOTCONN, "NotConnected"},
 };
 
+// The name of the category of the error `code` as diagnostics show it.
+std::string_view kind_name(int code) {
+  for (const KindName& known : kKindNames) {
+    if (known.code == code) {
+      return known.name;
+    }
+  }
+  return "Uncategorized";
+}
+
 }  // namespace
 
 std::string OsError::description() const {
@@ -64,13 +76,12 @@ std::string OsError::message() const {
   return description() + " (os error " + std::to_string(code) + ")";
 }
 
-std::string_view OsError::kind_name() const {
-  for (const KindName& known : kKindNames) {
-    if (known.code == code) {
-      return known.name;
-    }
-  }
-  return "Uncategorized";
+std::string OsError::debug(bool pretty) const {
+  return debug_struct("Os",
+                      {{"code", std::to_string(code)},
+                       {"kind", std::string(kind_name(code))},
+                       {"message", debug_quoted(description())}},
+                      pretty);
 }
 
 OsError OsError::last() {

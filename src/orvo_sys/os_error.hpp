@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 namespace orvo::sys {
 
@@ -15,9 +14,11 @@ struct OsError {
   // The text without its " (os error {n})" suffix.
   [[nodiscard]] std::string description() const;
 
-  // The name of the error's category as diagnostics show it ("NotFound", "PermissionDenied",
-  // ...), "Uncategorized" for a number without one.
-  [[nodiscard]] std::string_view kind_name() const;
+  // The structural form for diagnostics, `Os { code: 2, kind: NotFound, message: "No such file
+  // or directory" }`: the kind names the error's category ("Uncategorized" for a number without
+  // one) and the description is quoted and escaped; `pretty` puts each field on its own line,
+  // indented by four blanks.
+  [[nodiscard]] std::string debug(bool pretty = false) const;
 
   // The error of the calling thread's errno.
   [[nodiscard]] static OsError last();

@@ -323,4 +323,24 @@ std::string debug_quoted(std::string_view text) {
   return out;
 }
 
+std::string debug_struct(std::string_view name, const std::vector<DebugField>& fields,
+                         bool pretty) {
+  std::string out(name);
+  out += pretty ? " {\n" : " { ";
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (pretty) {
+      out += "    ";
+    } else if (i > 0) {
+      out += ", ";
+    }
+    out += fields[i].name;
+    out += ": ";
+    out += fields[i].value;
+    if (pretty) {
+      out += ",\n";
+    }
+  }
+  return out + (pretty ? "}" : " }");
+}
+
 }  // namespace orvo::sys

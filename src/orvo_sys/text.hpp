@@ -84,4 +84,15 @@ void append_utf8(std::string& out, char32_t code);
 // it is.
 [[nodiscard]] std::string debug_quoted(std::string_view text);
 
+// One field of a structural form for diagnostics: its name and its value's own form.
+struct DebugField {
+  std::string_view name;
+  std::string value;
+};
+
+// The structural form diagnostics show for a record, `Name { a: 1, b: "x" }`; `pretty` puts each
+// field on its own line, indented by four blanks and ended by a comma.
+[[nodiscard]] std::string debug_struct(std::string_view name, const std::vector<DebugField>& fields,
+                                       bool pretty);
+
 }  // namespace orvo::sys

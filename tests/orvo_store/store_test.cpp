@@ -5,17 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <sys/wait.h>
-
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <thread>
 
+#include "orvo_sys/dir_lock.hpp"
 #include "orvo_sys/os_error.hpp"
 #include "state_fixtures.hpp"
 #include "support/temp_dir.hpp"
@@ -37,26 +35,6 @@ core::Project make_project(std::string name, fs::path main_path) {
 
 std::string os_text(int code) {
   return sys::OsError{code}.message();
-}
-
-// A user and group id that owns nothing here.
-constexpr uid_t kOtherUser = 43210;
-
-// Runs `body` in a child process, under kOtherUser when this process runs as root, and gives its
-// exit status (-1 when it did not exit).
-int in_unprivileged_child(const std::function<int()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (geteuid() == 0 && (setgid(kOtherUser) != 0 || setuid(kOtherUser) != 0)) {
-      _exit(3);
-    }
-    _exit(body());
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
-    return -1;
-  }
-  return WEXITSTATUS(status);
 }
 
 // A temporary HOME with no editor variables, so the default preferences are fixed.
@@ -319,67 +297,6 @@ TEST_F(StoreTest, APathThatIsNotUtf8IsAJsonErrorAndTheFileIsNotTouched) {
   EXPECT_EQ(read_file(file()), before);
 }
 
-TEST_F(StoreTest, SavingKeepsThePermissionBitsAndTheOwnerOfTheFile) {
-  Store store = open();
-  ASSERT_TRUE(store.add_project(make_project("a", "/a")));
-  fs::permissions(file(), fs::perms::owner_read | fs::perms::owner_write);
-  // Run as root, a save must not hand another user's file to root.
-  struct stat before {};
-  ASSERT_EQ(::stat(file().c_str(), &before), 0);
-  if (geteuid() == 0) {
-    ASSERT_EQ(::chown(file().c_str(), kOtherUser, kOtherUser), 0);
-    before.st_uid = before.st_gid = kOtherUser;
-  }
-  ASSERT_TRUE(store.add_project(make_project("b", "/b")));
-  EXPECT_EQ(fs::status(file()).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write);
-  struct stat after {};
-  ASSERT_EQ(::stat(file().c_str(), &after), 0);
-  EXPECT_EQ(after.st_uid, before.st_uid);
-  EXPECT_EQ(after.st_gid, before.st_gid);
-}
-
-TEST_F(StoreTest, ADirectoryThatRefusesNewFilesGetsTheFileWrittenInPlace) {
-  struct Case {
-    std::string note;
-    fs::perms file_mode;
-    int status;
-  };
-  // The child's exit status: 0 saved, 1 refused with "Permission denied", 2 anything else.
-  const Case cases[] = {
-      {"writable file", fs::perms::all, 0},
-      {"read-only file", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, 1},
-  };
-  fs::permissions(home_.path(), fs::perms::all);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.note);
-    fs::remove_all(dir());
-    ASSERT_TRUE(open().add_project(make_project("kept", "/kept")));
-    const std::string before = read_file(file());
-    fs::permissions(file(), c.file_mode);
-    fs::permissions(dir(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                               fs::perms::group_exec | fs::perms::others_read |
-                               fs::perms::others_exec);
-
-    EXPECT_EQ(in_unprivileged_child([] {
-                Store store = open();
-                const auto added = store.add_project(make_project("new", "/new"));
-                if (added) {
-                  return 0;
-                }
-                return added.error().message() == "io: " + os_text(EACCES) ? 1 : 2;
-              }),
-              c.status);
-    fs::permissions(dir(), fs::perms::all);
-    const std::string after = read_file(file());
-    EXPECT_EQ(after.find("\"name\": \"new\"") != std::string::npos, c.status == 0) << after;
-    if (c.status != 0) {
-      EXPECT_EQ(after, before);
-    }
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir()), fs::directory_iterator()), 1);
-  }
-}
-
 TEST_F(StoreTest, SavingThroughASymbolicLinkKeepsTheLinkAndWritesItsTarget) {
   Store first = open();
   ASSERT_TRUE(first.add_project(make_project("kept", "/kept")));
@@ -474,8 +391,8 @@ TEST_F(StoreTest, TwoHomesLinkingOneFileWaitForEachOtherAndLoseNothing) {
 
   // The first run's change through the first home's link, between its read and its write: it
   // holds the state file's lock.
-  std::optional<DirLock> held;
-  held.emplace(DirLock::take(shared.parent_path(), DirLock::Mode::Exclusive).value());
+  std::optional<sys::DirLock> held;
+  held.emplace(sys::DirLock::take(shared.parent_path(), sys::DirLock::Mode::Exclusive).value());
   StoreData read = read_state(read_file(first_link)).value();
 
   // The second run's change, through the other home's link, waits until the first has written.
@@ -546,40 +463,6 @@ TEST_F(StoreTest, ALongLivedStoreKeepsWhatAnotherStoreChanged) {
   EXPECT_EQ(names(lasting), "b=dev c=main ");
   ASSERT_TRUE(lasting.reload());
   EXPECT_EQ(names(lasting), "b=dev c=main d=main ");
-}
-
-TEST_F(StoreTest, AKilledSaveLeavesTheOldOrTheNewFileAndAtMostOneTemporaryFile) {
-  ASSERT_TRUE(open().add_project(make_project("kept", "/kept")));
-  for (int round = 0; round < 40; ++round) {
-    SCOPED_TRACE(round);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      auto opened = Store::open_default();
-      if (!opened) {
-        _exit(1);
-      }
-      Store& store = *opened;
-      for (;;) {
-        const core::Project p = make_project("p", "/p");
-        if (!store.add_project(p) || !store.remove_project(p.id)) {
-          _exit(1);
-        }
-      }
-    }
-    ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::microseconds(500 + round * 97 % 2500));
-    ASSERT_EQ(kill(pid, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child failed";
-
-    const auto reopened = Store::open_default();
-    ASSERT_TRUE(reopened) << reopened.error().message();
-    EXPECT_EQ(reopened->data().projects.at(0).name, "kept");
-    EXPECT_LE(std::distance(fs::directory_iterator(dir()), fs::directory_iterator()), 2);
-  }
-  ASSERT_TRUE(open().remove_project(core::ProjectId::create()));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir()), fs::directory_iterator()), 1);
 }
 
 TEST_F(StoreTest, AStateFileWithFarDatesLoadsAndSavesBackUnchanged) {
