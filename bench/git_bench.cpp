@@ -1,6 +1,8 @@
 // Throughput of the git runner on large output and time of parsing a long worktree listing.
 #include <benchmark/benchmark.h>
+// mkdtemp: glibc declares it in <stdlib.h>, macOS in <unistd.h> only.
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>

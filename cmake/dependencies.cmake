@@ -1,8 +1,8 @@
 # Finds the libraries Orvo builds with and says which it took, or why none fits.
 #
 # Each is looked for where the platform's package manager puts it: Debian's packages, or
-# Homebrew's on macOS (ncurses there is keg-only: macOS's own ncurses is 5.7 and lacks the
-# colour-pair allocation Orvo draws with).
+# Homebrew's on macOS (ncurses there is keg-only: macOS's own ncurses is 6.0.20150808 and lacks
+# the colour-pair allocation Orvo draws with).
 
 set(orvo_install_hint
     "scripts/setup installs it (Debian: apt-get; macOS: Homebrew)")

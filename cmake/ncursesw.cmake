@@ -4,21 +4,28 @@
 include(CheckCXXSourceCompiles)
 include(CMakePushCheckState)
 
-# Homebrew's ncurses is keg-only, outside pkg-config's own search: its folder is put on
-# PKG_CONFIG_PATH when `ORVO_BREW` names a brew program (on macOS the one on PATH) and the caller
-# set neither PKG_CONFIG_PATH nor PKG_CONFIG_LIBDIR. A caller who set either chose where
-# pkg-config looks, and pkg-config searches PKG_CONFIG_PATH before PKG_CONFIG_LIBDIR.
+# Homebrew's ncurses is keg-only, outside pkg-config's own search, whose built-in folders on a
+# Mac describe macOS's own ncurses (6.0, too old). When `ORVO_BREW` names a brew program (on
+# macOS the one on PATH), the keg's folder is put at the end of PKG_CONFIG_PATH: pkg-config
+# searches PKG_CONFIG_PATH first, the caller's folders in their order, and its built-in folders
+# after it. A caller who set PKG_CONFIG_LIBDIR replaced those built-in folders and so chose where
+# pkg-config looks: then the keg is not added.
 function(orvo_add_homebrew_ncurses_to_pkg_config)
   if(APPLE)
     find_program(ORVO_BREW brew DOC "Homebrew's brew, asked where its ncurses is")
   endif()
-  if(NOT ORVO_BREW OR DEFINED ENV{PKG_CONFIG_PATH} OR DEFINED ENV{PKG_CONFIG_LIBDIR})
+  if(NOT ORVO_BREW OR DEFINED ENV{PKG_CONFIG_LIBDIR})
     return()
   endif()
   execute_process(COMMAND "${ORVO_BREW}" --prefix ncurses OUTPUT_VARIABLE keg
                   OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  if(keg AND EXISTS "${keg}/lib/pkgconfig")
+  if(NOT keg OR NOT EXISTS "${keg}/lib/pkgconfig")
+    return()
+  endif()
+  if("$ENV{PKG_CONFIG_PATH}" STREQUAL "")
     set(ENV{PKG_CONFIG_PATH} "${keg}/lib/pkgconfig")
+  else()
+    set(ENV{PKG_CONFIG_PATH} "$ENV{PKG_CONFIG_PATH}:${keg}/lib/pkgconfig")
   endif()
 endfunction()
 

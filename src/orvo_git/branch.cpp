@@ -9,6 +9,14 @@ namespace orvo::git {
 namespace {
 
 constexpr std::string_view kRemotesPrefix = "refs/remotes/";
+// Each reference's short name as `%(refname:short)` gives it, which keeps "heads/" or "remotes/"
+// where a local and a remote-tracking branch would otherwise have one name, except that a
+// remote's symbolic HEAD is always "<remote>/HEAD": git 2.40 and later shorten
+// refs/remotes/origin/HEAD to "origin", which would pass the remote-HEAD filter and offer a
+// branch that does not exist. Every git since 2.13 prints this format alike.
+constexpr const char* kBranchListFormat =
+    "--format=%(if:equals=HEAD)%(refname:lstrip=-1)%(then)%(refname:lstrip=2)"
+    "%(else)%(refname:short)%(end)";
 
 // The output of a successful run trimmed of ASCII white space, when anything is left.
 std::optional<std::string> answer(const std::filesystem::path& cwd,
@@ -44,7 +52,7 @@ std::vector<std::string> parse_branch_list(std::string_view output) {
 }
 
 GitResult<std::vector<std::string>> list_branches(const std::filesystem::path& repo) {
-  return git(repo, {"for-each-ref", "--format=%(refname:short)", "refs/heads", "refs/remotes"})
+  return git(repo, {"for-each-ref", kBranchListFormat, "refs/heads", "refs/remotes"})
       .map([](const std::string& output) { return parse_branch_list(output); });
 }
 

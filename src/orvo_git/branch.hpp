@@ -10,14 +10,16 @@
 
 namespace orvo::git {
 
-// The branch names of a `for-each-ref --format=%(refname:short)` listing: lines trimmed of ASCII
-// white space (any other character, such as U+00A0, belongs to the name), empty lines and the
-// remote HEADs "origin/HEAD" and "upstream/HEAD" dropped, sorted by byte value, duplicates
+// The branch names of a `for-each-ref` listing of short names, one a line: lines trimmed of
+// ASCII white space (any other character, such as U+00A0, belongs to the name), empty lines and
+// the remote HEADs "origin/HEAD" and "upstream/HEAD" dropped, sorted by byte value, duplicates
 // removed.
 [[nodiscard]] std::vector<std::string> parse_branch_list(std::string_view output);
 
-// The local and remote-tracking branches of the repository at `repo` as `parse_branch_list`
-// gives them. Fails with git's error.
+// The local and remote-tracking branches of the repository at `repo` by their short names
+// ("main", "origin/main"; "heads/origin/main" and "remotes/origin/main" where a local branch is
+// named like a remote-tracking one), a remote's HEAD as "<remote>/HEAD" whatever git's version,
+// then as `parse_branch_list` gives them. Fails with git's error.
 [[nodiscard]] GitResult<std::vector<std::string>> list_branches(const std::filesystem::path& repo);
 
 // The base a new project defaults to: origin's HEAD without "refs/remotes/" (e.g.

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "e2e/run_orvo.hpp"
+#include "support/git_refusal.hpp"
 #include "support/git_repo.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tmux.hpp"
@@ -223,9 +225,13 @@ TEST_F(DialogE2eTest, AFailedCreateShowsGitsReason) {
   expect_text("base: nope");
   tui_->send_keys({"C-p"});
 
-  // git 2.39 refuses an unknown base with status 255; the status line shows the first line.
-  expect_text("ctx " + repo_.path().string() +
-              "  ·  create failed: git failed (255): fatal: not a valid object name: 'nope'\n");
+  // The status line shows git's refusal, whose words and status depend on git's version.
+  const std::string status_prefix = "ctx " + repo_.path().string() + "  ·  create failed: ";
+  ASSERT_TRUE(tui_->wait_for_text(status_prefix)) << tui_->capture();
+  const std::string screen = tui_->capture();
+  const std::size_t status = screen.find(status_prefix);
+  EXPECT_THAT(screen.substr(status, screen.find('\n', status) - status),
+              IsGitRefusal(status_prefix, "nope"));
   EXPECT_FALSE(std::filesystem::exists(placed("feat")));
   quit();
 }

@@ -67,12 +67,15 @@ class ForegroundTest : public testing::Test {
   [[nodiscard]] std::filesystem::path release() const { return tmp_ / "release"; }
 
   // The pane of an interactive bash with job control, its prompt "$ ", in HOME, with the fakes
-  // first on the search path.
+  // first on the search path. Apple's /bin/bash would first print that zsh is now the default
+  // shell, unless told not to.
   [[nodiscard]] TmuxOptions shell_options() const {
     TmuxOptions options;
     options.width = 120;
     options.home = home();
-    options.env = {{"PATH", search_path_with(bin())}, {"PS1", "$ "}};
+    options.env = {{"PATH", search_path_with(bin())},
+                   {"PS1", "$ "},
+                   {"BASH_SILENCE_DEPRECATION_WARNING", "1"}};
     return options;
   }
 

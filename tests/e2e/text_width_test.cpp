@@ -36,10 +36,12 @@ TEST(TextWidthE2e, BranchNamesAndTypedTextShowWholeInTheirColumns) {
     std::string branch;
     std::size_t cells;
   };
-  const Case cases[] = {
-      {"🟠x", 3}, {"\u4DC0x", 3}, {"กั-x", 3},           {"क्षx", 3},
-      {"אָבx", 3},   {"🌡x", 2},   {"\u1100\u1161x", 3}, {"日本x", 5},
-  };
+  std::vector<Case> cases = {{"क्षx", 3}, {"אָבx", 3}, {"\u1100\u1161x", 3}, {"日本x", 5}};
+#if defined(__GLIBC__)
+  // Widths from glibc's own table. macOS's is older and measures these otherwise (🟠 not at all);
+  // only a Mac would show what it makes of them, and nothing here runs this test on one.
+  cases.insert(cases.end(), {{"🟠x", 3}, {"\u4DC0x", 3}, {"กั-x", 3}, {"🌡x", 2}});
+#endif
   TempDir tmp;
   GitRepo repo(tmp / "proj");
   // git on macOS precomposes the names it is given unless told not to, and the decomposed
@@ -82,9 +84,9 @@ TEST(TextWidthE2e, BranchNamesAndTypedTextShowWholeInTheirColumns) {
 
   tui.send_keys({"a"});
   ASSERT_TRUE(tui.wait_for_text(" Add Project ")) << tui.capture();
-  tui.send_text("x🟢abกั-y");
+  tui.send_text("x日abאָ-y");
   // The dialog's inner width is 50 cells; the text and the cursor take 9 of them.
-  const std::string typed = "│x🟢abกั-y▋" + std::string(50 - 9, ' ') + "│";
+  const std::string typed = "│x日abאָ-y▋" + std::string(50 - 9, ' ') + "│";
   EXPECT_TRUE(tui.wait_for_text(typed)) << tui.capture();
 }
 

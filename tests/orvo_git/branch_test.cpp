@@ -50,6 +50,28 @@ TEST(ListBranches, ListsLocalAndRemoteBranchesWithoutRemoteHeads) {
   EXPECT_EQ(list_branches(tmp / "gone").error().kind(), GitError::Kind::NotARepo);
 }
 
+// Every git since 2.13 names the branches alike: git 2.40 and later would shorten a remote's
+// HEAD to the remote's bare name ("origin"), which is no branch.
+TEST(ListBranches, NamesEveryBranchSoThatItCanBeFoundAndDropsOnlyOriginsAndUpstreamsHead) {
+  TempDir tmp;
+  GitRepo repo(tmp / "proj");
+  repo.commit();
+  repo.add_origin(tmp / "origin.git", "main");
+  // A local branch named like origin's main, on the commit before it.
+  repo.add_branch("origin/main", "HEAD~1");
+  for (const char* remote : {"fork", "upstream"}) {
+    repo.git({"symbolic-ref", std::string("refs/remotes/") + remote + "/HEAD",
+              "refs/remotes/origin/main"});
+  }
+  EXPECT_EQ(list_branches(repo.path()).value(),
+            (Names{"fork/HEAD", "heads/origin/main", "main", "remotes/origin/main"}));
+  // The two branches named alike keep the prefixes that tell them apart.
+  EXPECT_EQ(repo.git({"rev-parse", "--symbolic-full-name", "heads/origin/main"}),
+            "refs/heads/origin/main\n");
+  EXPECT_EQ(repo.git({"rev-parse", "--symbolic-full-name", "remotes/origin/main"}),
+            "refs/remotes/origin/main\n");
+}
+
 TEST(ResolveDefaultBase, PrefersOriginHeadThenMainThenMaster) {
   TempDir tmp;
   GitRepo with_origin(tmp / "with-origin");

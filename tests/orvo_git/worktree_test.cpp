@@ -11,6 +11,7 @@
 #include "orvo_git/test_print.hpp"
 
 #include "orvo_git/path.hpp"
+#include "support/git_refusal.hpp"
 #include "support/git_repo.hpp"
 #include "support/temp_dir.hpp"
 
@@ -247,31 +248,28 @@ TEST(CreateWorktree, ReportsFailuresOfTheParentDirectoryAndOfGit) {
             tl::unexpected(GitError::io(sys::OsError{ENOTDIR})));
 
   std::filesystem::create_symlink(tmp / "missing", tmp / "dangling");
-  // Only git's refusal, without the line announcing the new branch, so it is what the user reads.
-  const auto refusal = [](int status, const std::string& fatal) {
-    return GitError::command_failed(status, "fatal: " + fatal);
-  };
   struct Case {
     std::string name;
     std::filesystem::path target;
     std::string branch;
     std::string base;
-    GitError error;
+    std::string subject;
   };
   const Case cases[] = {
-      {"branch exists", tmp / "a" / "wt", "main", "main",
-       refusal(255, "a branch named 'main' already exists")},
-      {"invalid branch name", tmp / "b", "a b", "main",
-       refusal(255, "'a b' is not a valid branch name")},
-      {"unknown base", tmp / "c", "c", "nope", refusal(255, "not a valid object name: 'nope'")},
+      {"branch exists", tmp / "a" / "wt", "main", "main", "'main'"},
+      {"invalid branch name", tmp / "b", "a b", "main", "'a b'"},
+      {"unknown base", tmp / "c", "c", "nope", "nope"},
       // A dangling link does not count as existing; git refuses it itself.
-      {"dangling link", tmp / "dangling", "d", "main",
-       refusal(128, "'" + (tmp / "dangling").string() + "' already exists")},
+      {"dangling link", tmp / "dangling", "d", "main", "'" + (tmp / "dangling").string() + "'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(create_worktree(repo.path(), c.target, c.branch, c.base, true),
-              tl::unexpected(c.error));
+    const GitResult<void> created = create_worktree(repo.path(), c.target, c.branch, c.base, true);
+    ASSERT_FALSE(created);
+    EXPECT_EQ(created.error().kind(), GitError::Kind::CommandFailed);
+    // Git's refusal comes first, not the line announcing the new branch, so it is what the user
+    // reads in the status line.
+    EXPECT_THAT(created.error().message(), test::IsGitRefusal("", c.subject));
   }
   // Parent directories made before git refused stay.
   EXPECT_TRUE(std::filesystem::is_directory(tmp / "a"));

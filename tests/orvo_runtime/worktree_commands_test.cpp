@@ -9,23 +9,22 @@
 #include <fmt/format.h>
 
 #include "orvo_core/log.hpp"
+#include "support/git_refusal.hpp"
 #include "support/runtime_fixture.hpp"
 #include "support/stderr_capture.hpp"
 
 namespace orvo::runtime {
 namespace {
 
-using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::Eq;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Matcher;
-using ::testing::StartsWith;
 
-// git's complaint in a failed run's message; the exit code and git's wording around it are git's.
-Matcher<const std::string&> git_failed(const std::string& complaint) {
-  return AllOf(StartsWith("git failed ("), HasSubstr(complaint));
+// A failed run's message: git's refusal naming `subject`, in words that vary with git's version.
+Matcher<const std::string&> git_failed(const std::string& subject) {
+  return test::IsGitRefusal("", subject);
 }
 
 std::vector<std::string> cached_paths(Sandbox& s, const core::ProjectId& id) {
@@ -161,7 +160,7 @@ TEST(CreateWorktreeFailure, StopsAtTheFailingStepAndLeavesTheEarlierOnes) {
          test::run_git(s.tmp / "proj", {"branch", "x"});
          return CreateWorktree{"x", std::nullopt, id, false};
        },
-       [](const Sandbox&) { return git_failed("a branch named 'x' already exists"); },
+       [](const Sandbox&) { return git_failed("'x'"); },
        {creating},
        false,
        true},
@@ -169,7 +168,7 @@ TEST(CreateWorktreeFailure, StopsAtTheFailingStepAndLeavesTheEarlierOnes) {
        [](Sandbox&, const core::ProjectId& id) {
          return CreateWorktree{"x", "nope", id, false};
        },
-       [](const Sandbox&) { return git_failed("not a valid object name: 'nope'"); },
+       [](const Sandbox&) { return git_failed("nope"); },
        {"Progress Creating $TMP/worktrees/proj/x from nope\u2026 false"},
        false,
        false},
@@ -331,8 +330,7 @@ TEST(RemoveWorktreeFailure, LeavesTheCacheAsItWas) {
          return RemoveWorktree{s.tmp / "wt", id, false};
        },
        [](const Sandbox& s, const RemoveWorktree&) {
-         return git_failed("'" + (s.tmp / "wt").string() +
-                           "' contains modified or untracked files, use --force to delete it");
+         return git_failed("'" + (s.tmp / "wt").string() + "'");
        },
        true},
       {"listing before removal fails",

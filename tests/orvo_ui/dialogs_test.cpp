@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "orvo_store/store.hpp"
 #include "orvo_ui/app.hpp"
 #include "orvo_ui/fixtures.hpp"
+#include "support/git_refusal.hpp"
 #include "support/git_repo.hpp"
 #include "support/runtime_fixture.hpp"
 #include "support/stderr_capture.hpp"
@@ -272,7 +274,7 @@ TEST_F(DialogTest, CreationThatCannotRunClosesTheDialogWithAMessage) {
     const char* label;
     NewWorktree dialog;
     KeyEvent key;
-    std::string toast;
+    testing::Matcher<const std::string&> toast;
   };
   const Case cases[] = {
       {"a name of blanks only", new_worktree(id, " \t ", "main"), key(Kind::Enter),
@@ -282,7 +284,7 @@ TEST_F(DialogTest, CreationThatCannotRunClosesTheDialogWithAMessage) {
       {"the directory exists already", new_worktree(id, "taken", "main"), key(Kind::Enter),
        "create failed: path already exists: " + (tmp / "worktrees" / "proj" / "taken").string()},
       {"git refuses the base", new_worktree(id, "x", "nope"), key(U'p', Mod::Control),
-       "create failed: git failed (255): fatal: not a valid object name: 'nope'"},
+       orvo::test::IsGitRefusal("create failed: ", "nope")},
       {"the project is gone", new_worktree(test::project_id(9), "x", "main"), key(Kind::Enter),
        "create failed: project not found"},
   };
@@ -291,7 +293,7 @@ TEST_F(DialogTest, CreationThatCannotRunClosesTheDialogWithAMessage) {
     app.modal = c.dialog;
     app.needs_reload = false;
     EXPECT_EQ(outcome_text(press(c.key)), "Continue");
-    EXPECT_EQ(app.toast, c.toast);
+    EXPECT_THAT(app.toast, c.toast);
     EXPECT_EQ(test::modal_text(app.modal), "none");
     EXPECT_FALSE(app.needs_reload);
     EXPECT_FALSE(app.foreground_path);

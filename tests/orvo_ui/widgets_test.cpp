@@ -136,15 +136,11 @@ TEST(BufferSetString, MeasuresEachCharacterAsTheTerminalDoes) {
     std::vector<std::string> cells;
   };
   const std::string e_with_six_accents = "e\u0301\u0301\u0301\u0301\u0301\u0301";
-  const std::vector<Case> cases = {
-      {"wide geometric emoji", "🟠x", {"🟠", "", "x", " "}},
-      {"wide hexagram", "\u4DC0x", {"\u4DC0", "", "x", " "}},
+  std::vector<Case> cases = {
       {"wide ideograph", "日x", {"日", "", "x", " "}},
-      {"Thai vowel mark joins its consonant", "กั-x", {"กั", "-", "x", " "}},
       {"Devanagari virama joins its consonant", "क्षx", {"क्", "ष", "x", " "}},
       {"Hebrew point joins its letter", "אָבx", {"אָ", "ב", "x", " "}},
       {"Hangul vowel joins its leading consonant", "\u1100\u1161x", {"\u1100\u1161", "", "x", " "}},
-      {"text-style emoji takes one cell", "🌡x", {"🌡", "x", " ", " "}},
       {"a cell keeps four marks",
        e_with_six_accents + "x",
        {"e\u0301\u0301\u0301\u0301", "x", " ", " "}},
@@ -156,6 +152,18 @@ TEST(BufferSetString, MeasuresEachCharacterAsTheTerminalDoes) {
       {"joined emoji drawn as its parts", "👨\u200D💻", {"👨", "", "💻", ""}},
       {"a joiner ends the marks", "e\u0301\u200D\u0301x", {"e\u0301", "x", " ", " "}},
   };
+#if defined(__GLIBC__)
+  // glibc's own table. macOS's is older and measures these otherwise (🟠 not at all, so it shows
+  // as U+FFFD); what it makes of them only a Mac would show, and nothing here runs these tests on
+  // one.
+  cases.insert(cases.end(),
+               {
+                   {"wide geometric emoji", "🟠x", {"🟠", "", "x", " "}},
+                   {"wide hexagram", "\u4DC0x", {"\u4DC0", "", "x", " "}},
+                   {"Thai vowel mark joins its consonant", "กั-x", {"กั", "-", "x", " "}},
+                   {"text-style emoji takes one cell", "🌡x", {"🌡", "x", " ", " "}},
+               });
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Buffer buf(Rect{0, 0, 4, 1});
@@ -220,8 +228,11 @@ TEST(DisplayWidth, CountsCellsNotBytes) {
   EXPECT_EQ(display_width("▼ ∅ · —"), 7u);
   EXPECT_EQ(display_width("日本"), 4u);
   EXPECT_EQ(display_width("e\u0301\t"), 1u);
-  EXPECT_EQ(display_width("🟠x กั🌡"), 6u);
   EXPECT_EQ(display_width("a\u0378"), 2u);
+#if defined(__GLIBC__)
+  // glibc's table, as above; only a Mac would show what macOS's makes of these.
+  EXPECT_EQ(display_width("🟠x กั🌡"), 6u);
+#endif
 }
 
 TEST(Block, AllBordersWithTitleCutToTheTopEdge) {

@@ -1,5 +1,8 @@
 #include "support/temp_dir.hpp"
 
+// mkdtemp: glibc declares it in <stdlib.h>, macOS in <unistd.h> only.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
