@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "e2e/run_orvo.hpp"
+#include "support/eventually.hpp"
 #include "support/git_refusal.hpp"
 #include "support/git_repo.hpp"
 #include "support/temp_dir.hpp"
@@ -99,22 +100,23 @@ class DialogE2eTest : public testing::Test {
 
   // The argument lists of the osascript calls, waiting up to ten seconds for the first.
   [[nodiscard]] std::vector<std::vector<std::string>> osascript_calls() const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     std::vector<std::vector<std::string>> out;
-    while (out.empty() && std::chrono::steady_clock::now() < deadline) {
-      for (const auto& entry : std::filesystem::directory_iterator(calls())) {
-        if (entry.path().extension() != ".call") {
-          continue;
-        }
-        std::vector<std::string> args;
-        std::istringstream text(read_file(entry.path()));
-        for (std::string arg; std::getline(text, arg, '\0');) {
-          args.push_back(arg);
-        }
-        out.push_back(args);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    (void)eventually(
+        [&] {
+          for (const auto& entry : std::filesystem::directory_iterator(calls())) {
+            if (entry.path().extension() != ".call") {
+              continue;
+            }
+            std::vector<std::string> args;
+            std::istringstream text(read_file(entry.path()));
+            for (std::string arg; std::getline(text, arg, '\0');) {
+              args.push_back(arg);
+            }
+            out.push_back(args);
+          }
+          return !out.empty();
+        },
+        std::chrono::seconds(10));
     return out;
   }
 

@@ -181,8 +181,9 @@ TEST_F(TuiTest, BrowsesRefreshesOpensTheEditorFollowsAResizeAndQuits) {
 
 TEST_F(TuiTest, AnIdleInterfaceWritesNothing) {
   Tmux tmux = start();
-  ASSERT_TRUE(tmux.wait_for_text("j/k move")) << tmux.capture();
-  EXPECT_EQ(output_while_idle(tmux, tmp_ / "output", "j", box_row("›   feat  [feat]", 80)), "");
+  EXPECT_EQ(
+      output_while_idle(tmux, tmp_ / "output", "j/k move", "j", box_row("›   feat  [feat]", 80)),
+      "");
   tmux.send_keys({"q"});
   expect_orvo_ended(tmux, 0);
 }

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/eventually.hpp"
 #include "support/runtime_fixture.hpp"
 
 namespace orvo::runtime {
@@ -162,11 +163,8 @@ TEST_F(RuntimeTest, WhatOsascriptWritesReachesOnlyTheWindowMessage) {
   ASSERT_TRUE(rt().handle(StartPi{repo.path(), id}));
 
   std::optional<std::string> message;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!message && std::chrono::steady_clock::now() < deadline) {
-    message = rt().take_window_message();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  EXPECT_TRUE(test::eventually([&] { return (message = rt().take_window_message()).has_value(); },
+                               std::chrono::seconds(10)));
   EXPECT_EQ(message, "execution error: Not authorized (-1743)");
   EXPECT_EQ(test::read_file(tmp / "streams"), "in-out\n");
   EXPECT_EQ(rt().take_window_message(), std::nullopt);

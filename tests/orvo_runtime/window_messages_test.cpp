@@ -12,6 +12,7 @@
 
 #include "orvo_sys/child_stderr.hpp"
 #include "orvo_sys/portable.hpp"
+#include "support/eventually.hpp"
 
 namespace orvo::runtime {
 namespace {
@@ -108,14 +109,14 @@ TEST(WindowMessages, FollowsAProgramThatWritesMuchToTheEnd) {
   WindowMessages messages;
   messages.watch(std::move(child->err));
   std::optional<std::string> last;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (messages.watched() > 0 && std::chrono::steady_clock::now() < deadline) {
-    if (auto line = messages.take()) {
-      last = std::move(line);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  EXPECT_EQ(messages.watched(), 0U);
+  EXPECT_TRUE(test::eventually(
+      [&] {
+        if (auto line = messages.take()) {
+          last = std::move(line);
+        }
+        return messages.watched() == 0;
+      },
+      std::chrono::seconds(10)));
   EXPECT_EQ(last, "the last line");
 }
 

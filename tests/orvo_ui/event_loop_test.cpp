@@ -13,6 +13,7 @@
 #include "orvo_store/store.hpp"
 #include "orvo_ui/run_tui.hpp"
 #include "orvo_ui/terminal_fixture.hpp"
+#include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvo::ui {
@@ -148,9 +149,7 @@ TEST_F(EventLoopTest, TheEditorGetsTheTerminalUntilItEnds) {
     std::thread typist;
     if (!c.record.empty()) {
       typist = std::thread([&] {
-        for (int i = 0; i < 500 && !std::filesystem::exists(started); ++i) {
-          std::this_thread::sleep_for(10ms);
-        }
+        (void)test::eventually([&] { return std::filesystem::exists(started); });
         pty_.type("typed\rdy");
       });
     }

@@ -212,8 +212,8 @@ TEST(TerminalProbe, ATypeThatCannotPlaceTheCursorIsAnErrorWithTheTerminalUntouch
 TEST(TerminalProbe, AnIdleLoopWritesNothing) {
   TempDir dir;
   Tmux tmux({kProbe});
-  ASSERT_TRUE(tmux.wait_for_text("last: -")) << tmux.capture();
-  EXPECT_EQ(output_while_idle(tmux, dir / "output", "k", "last: Char(k)"), "");
+  EXPECT_EQ(output_while_idle(tmux, dir / "output", "symbols: ▼ ∅ › · — ▋", "k", "last: Char(k)"),
+            "");
 }
 
 TEST(TerminalProbe, AForegroundChildGetsTheTerminalAndItsKeysStayWithIt) {

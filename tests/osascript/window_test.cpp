@@ -12,6 +12,7 @@
 
 #include "orvo_sys/process.hpp"
 #include "support/environment.hpp"
+#include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvo::test {
@@ -61,13 +62,12 @@ std::string cd_and_run(const std::filesystem::path& dir, const std::filesystem::
 // Waits up to ten seconds for `file` to hold `lines` lines and returns its content.
 std::string wait_for_lines(const std::filesystem::path& file, std::size_t lines) {
   std::string text;
-  for (int i = 0; i < 500; ++i) {
-    text = read_file(file);
-    if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= lines) {
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  (void)eventually(
+      [&] {
+        text = read_file(file);
+        return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= lines;
+      },
+      std::chrono::seconds(10));
   return text;
 }
 

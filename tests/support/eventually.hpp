@@ -5,10 +5,10 @@
 
 namespace orvo::test {
 
-// Waits up to five seconds for `done` to hold; whether it did.
+// Waits up to `limit` for `done` to hold, asking every ten milliseconds; whether it did.
 template <class Predicate>
-bool eventually(Predicate done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+bool eventually(Predicate done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) {
       return false;

@@ -9,9 +9,10 @@ namespace orvo::test {
 
 using namespace std::chrono_literals;
 
-std::string output_while_idle(Tmux& tmux, const std::filesystem::path& file, const std::string& key,
+std::string output_while_idle(Tmux& tmux, const std::filesystem::path& file,
+                              std::string_view settled, const std::string& key,
                               std::string_view drawn) {
-  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(tmux.wait_for_text(settled)) << tmux.capture();
   tmux.record_output(file);
   std::this_thread::sleep_for(800ms);
   const std::string idle = read_file(file);

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "orvo_store/store.hpp"
+#include "support/eventually.hpp"
 
 namespace orvo::runtime {
 
@@ -162,10 +163,7 @@ void Sandbox::install_fake_osascript() {
 }
 
 std::vector<std::vector<std::string>> Sandbox::osascript_calls(std::size_t count) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (osascript_call_count() < count && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  (void)test::eventually([&] { return osascript_call_count() >= count; }, std::chrono::seconds(10));
   std::vector<std::vector<std::string>> out;
   for (const std::filesystem::path& call : recorded_calls(tmp / "osascript-calls")) {
     out.push_back(split_nul(test::read_file(call)));
@@ -184,24 +182,23 @@ std::size_t Sandbox::osascript_calls_before_marker(const core::ProjectId& id) {
     return osascript_call_count();
   }
   const std::string marked = "cd '" + marker.string() + "'";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (;;) {
-    std::size_t others = 0;
-    bool marker_seen = false;
-    for (const std::filesystem::path& call : recorded_calls(tmp / "osascript-calls")) {
-      const bool is_marker = test::read_file(call).find(marked) != std::string::npos;
-      marker_seen = marker_seen || is_marker;
-      others += is_marker ? 0 : 1;
-    }
-    if (marker_seen) {
-      return others;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      ADD_FAILURE() << "the marking start made no osascript call";
-      return others;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::size_t others = 0;
+  const bool marker_seen = test::eventually(
+      [&] {
+        others = 0;
+        bool seen = false;
+        for (const std::filesystem::path& call : recorded_calls(tmp / "osascript-calls")) {
+          const bool is_marker = test::read_file(call).find(marked) != std::string::npos;
+          seen = seen || is_marker;
+          others += is_marker ? 0 : 1;
+        }
+        return seen;
+      },
+      std::chrono::seconds(10));
+  if (!marker_seen) {
+    ADD_FAILURE() << "the marking start made no osascript call";
   }
+  return others;
 }
 
 void Sandbox::fail_worktree_listing(int allowed) {
