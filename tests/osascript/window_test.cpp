@@ -214,7 +214,12 @@ TEST(OsascriptWindow, OpensATmuxWindowWhoseShellRunsTheLineAndStays) {
   std::filesystem::create_directories(odd);
   std::filesystem::create_directories(utf8);
   std::filesystem::create_directories(keys);
-  const std::string first_window = server.windows();
+  // Right after the session starts, its first window's folder can still read empty.
+  std::string first_window;
+  ASSERT_TRUE(eventually([&] {
+    first_window = server.windows();
+    return !first_window.starts_with("0  ");
+  })) << first_window;
 
   struct Case {
     std::filesystem::path dir;
