@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 
 // The event loop, the agent shell and the editor over the session, with an interface over a
 // runtime whose state file names `pi_bin` as the agent program and `editor` as the editor.
-class EventLoopTest : public TerminalTest {
+class EventLoopTest : public term::TerminalTest {
  protected:
   UiApp make_app(const std::string& pi_bin = "pi", const std::string& editor = "true") {
     const std::filesystem::path state = tmp_ / "state.json";
@@ -97,7 +97,7 @@ TEST_F(EventLoopTest, AgentShellReportsTheAgentsEndForFiveSecondsFromThatEnd) {
   ASSERT_TRUE(app.toast_until.has_value());
   EXPECT_GE(*app.toast_until, before + 300ms + kToastDuration);
   EXPECT_TRUE(app.needs_reload);
-  EXPECT_TRUE(session_->draw(text_frame(session_->size(), "back"))) << "full screen again";
+  EXPECT_TRUE(session_->draw(term::text_frame(session_->size(), "back"))) << "full screen again";
 }
 
 // A window program that fails (Terminal control refused) reports while the agent runs; read at
@@ -163,7 +163,7 @@ TEST_F(EventLoopTest, TheEditorGetsTheTerminalUntilItEnds) {
     EXPECT_EQ(test::read_file(tmp_ / "record"), c.record);
     EXPECT_FALSE(app.needs_reload);
     pty_.take_output();
-    ASSERT_TRUE(session_->draw(text_frame(session_->size(), "list of worktrees")));
+    ASSERT_TRUE(session_->draw(term::text_frame(session_->size(), "list of worktrees")));
     EXPECT_NE(pty_.take_output().find("list of worktrees"), std::string::npos) << "full repaint";
     expect_no_stale_input();
   }

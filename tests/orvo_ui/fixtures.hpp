@@ -13,10 +13,10 @@
 #include <fmt/format.h>
 
 #include "orvo_core/model.hpp"
+#include "orvo_term/widgets.hpp"
 #include "orvo_ui/app.hpp"
-#include "orvo_ui/widgets.hpp"
 
-namespace orvo::ui {
+namespace orvo::term {
 
 inline void PrintTo(const Rect& r, std::ostream* os) {
   *os << "Rect{x" << r.x << " y" << r.y << " w" << r.width << " h" << r.height << "}";
@@ -40,9 +40,14 @@ inline std::vector<std::string> rows(const Buffer& buf) {
   return out;
 }
 
+}  // namespace test
+}  // namespace orvo::term
+
+namespace orvo::ui::test {
+
 // `text` followed by blanks up to `cells` cells.
 inline std::string pad(std::string text, std::size_t cells) {
-  const std::size_t width = display_width(text);
+  const std::size_t width = term::display_width(text);
   if (width < cells) {
     text.append(cells - width, ' ');
   }
@@ -118,5 +123,4 @@ inline std::string modal_text(const std::optional<Modal>& modal) {
       *modal);
 }
 
-}  // namespace test
-}  // namespace orvo::ui
+}  // namespace orvo::ui::test
