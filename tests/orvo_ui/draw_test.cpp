@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "orvo_term/fixtures.hpp"
 #include "orvo_ui/fixtures.hpp"
 
 namespace orvo::ui {

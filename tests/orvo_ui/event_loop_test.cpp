@@ -11,8 +11,8 @@
 
 #include "orvo_runtime/app.hpp"
 #include "orvo_store/store.hpp"
+#include "orvo_term/terminal_fixture.hpp"
 #include "orvo_ui/run_tui.hpp"
-#include "orvo_ui/terminal_fixture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvo::ui {

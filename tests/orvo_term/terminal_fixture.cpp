@@ -1,4 +1,4 @@
-#include "orvo_ui/terminal_fixture.hpp"
+#include "orvo_term/terminal_fixture.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "orvo_ui/terminal_fixture.hpp"
+#include "orvo_term/terminal_fixture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvo::term {

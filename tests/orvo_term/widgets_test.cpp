@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "orvo_ui/fixtures.hpp"
+#include "orvo_term/fixtures.hpp"
 
 namespace orvo::term {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "orvo_ui/terminal_fixture.hpp"
+#include "orvo_term/terminal_fixture.hpp"
 
 namespace orvo::term {
 namespace {
