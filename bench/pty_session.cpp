@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 
 std::atomic<std::uint64_t> g_bytes{0};
 std::atomic<bool> g_stop{false};
-ui::TerminalSession* g_session = nullptr;
+term::TerminalSession* g_session = nullptr;
 
 // The pseudo-terminal's far end: reads and counts everything the session writes.
 void count_output(int master) {
@@ -38,7 +38,7 @@ void count_output(int master) {
 
 int run_in_session(int terminal) {
   setenv("TERM", "xterm-256color", 1);
-  auto opened = ui::TerminalSession::open(ui::TerminalConfig{terminal, terminal});
+  auto opened = term::TerminalSession::open(term::TerminalConfig{terminal, terminal});
   if (!opened) {
     std::fprintf(stderr, "terminal: %s\n", opened.error().message().c_str());
     return 1;
@@ -77,7 +77,7 @@ int run_benchmarks_on_pty(std::uint16_t width, std::uint16_t height) {
   return status;
 }
 
-ui::TerminalSession& session() {
+term::TerminalSession& session() {
   return *g_session;
 }
 

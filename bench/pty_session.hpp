@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "orvo_ui/terminal.hpp"
+#include "orvo_term/terminal.hpp"
 
 namespace orvo::bench {
 
@@ -13,7 +13,7 @@ namespace orvo::bench {
 [[nodiscard]] int run_benchmarks_on_pty(std::uint16_t width, std::uint16_t height);
 
 // The session the benchmarks run on; only while `run_benchmarks_on_pty` runs them.
-[[nodiscard]] ui::TerminalSession& session();
+[[nodiscard]] term::TerminalSession& session();
 
 // The bytes the session has written to the pseudo-terminal so far, read once its output has been
 // quiet for a moment.

@@ -6,17 +6,17 @@
 #include <cstdint>
 #include <string>
 
-#include "orvo_ui/terminal.hpp"
+#include "orvo_term/terminal.hpp"
 #include "pty_session.hpp"
 
 namespace {
 
 using orvo::bench::settled_bytes;
-using orvo::ui::Buffer;
-using orvo::ui::Color;
-using orvo::ui::Modifier;
-using orvo::ui::Rect;
-using orvo::ui::Style;
+using orvo::term::Buffer;
+using orvo::term::Color;
+using orvo::term::Modifier;
+using orvo::term::Rect;
+using orvo::term::Style;
 
 constexpr std::uint16_t kWidth = 200;
 constexpr std::uint16_t kHeight = 50;
@@ -26,16 +26,16 @@ constexpr std::uint16_t kHeight = 50;
 Buffer interface_frame(char variant) {
   Buffer frame(Rect{0, 0, kWidth, kHeight});
   Style header;
-  header.fg = orvo::ui::kBlack;
-  header.bg = orvo::ui::kCyan;
+  header.fg = orvo::term::kBlack;
+  header.bg = orvo::term::kCyan;
   header.add = Modifier::Bold;
   frame.set_style(Rect{0, 0, kWidth, 1}, header);
   frame.set_string(0, 0, std::string(kWidth, variant), {});
   for (std::uint16_t y = 1; y < kHeight; ++y) {
     Style name;
-    name.fg = y % 3 == 0 ? orvo::ui::kCyan : orvo::ui::kWhite;
+    name.fg = y % 3 == 0 ? orvo::term::kCyan : orvo::term::kWhite;
     Style branch;
-    branch.fg = orvo::ui::kGray;
+    branch.fg = orvo::term::kGray;
     const std::uint16_t x = frame.set_string(0, y, "▼ worktree-" + std::string(60, variant), name);
     frame.set_string(x, y, "  [feature/" + std::string(120, variant) + "] main", branch);
   }

@@ -8,8 +8,8 @@
 
 namespace {
 
-using orvo::ui::Buffer;
-using orvo::ui::Rect;
+using orvo::term::Buffer;
+using orvo::term::Rect;
 using orvo::ui::UiApp;
 
 UiApp five_hundred_rows() {

@@ -11,9 +11,9 @@
 #include "orvo_runtime/app.hpp"
 #include "orvo_store/store.hpp"
 #include "orvo_sys/os_error.hpp"
+#include "orvo_term/terminal.hpp"
 #include "orvo_ui/model.hpp"
 #include "orvo_ui/run_tui.hpp"
-#include "orvo_ui/terminal.hpp"
 
 namespace orvo {
 namespace {
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   // The interface ended on a termination signal: end the same way, now that the terminal is
   // restored, so the parent sees the signal.
-  if (const int sig = ui::termination_signal(); sig != 0) {
+  if (const int sig = term::termination_signal(); sig != 0) {
     std::signal(sig, SIG_DFL);
     std::raise(sig);
   }

@@ -14,7 +14,7 @@
 #include "orvo_core/error.hpp"
 #include "orvo_core/ids.hpp"
 #include "orvo_core/model.hpp"
-#include "orvo_ui/keys.hpp"
+#include "orvo_term/keys.hpp"
 #include "orvo_ui/model.hpp"
 
 namespace orvo::runtime {
@@ -155,12 +155,12 @@ struct UiApp {
   // main view's bindings do. Runtime commands run to their end before it returns. Fails, ending
   // the interface, with the runtime's error when selecting a worktree (Enter) or refreshing
   // (`r`) fails, or when a dialog's key fails.
-  [[nodiscard]] core::Result<KeyOutcome> handle_key(const KeyEvent& key);
+  [[nodiscard]] core::Result<KeyOutcome> handle_key(const term::KeyEvent& key);
 
   // Handles one key press in the dialog `modal`, which the caller took out of `modal` (so none
   // is open while it runs); the dialog is open afterwards only if the key keeps it. Fails when a
   // quick-base save fails.
-  [[nodiscard]] core::Result<KeyOutcome> handle_modal_key(Modal modal, const KeyEvent& key);
+  [[nodiscard]] core::Result<KeyOutcome> handle_modal_key(Modal modal, const term::KeyEvent& key);
 
   // Handles text pasted as one piece: in a dialog's text field (the active field of New
   // Worktree, the input of Quick Base and Add Project, the branch picker's filter) it is typed

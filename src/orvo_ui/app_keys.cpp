@@ -11,6 +11,10 @@
 #include "orvo_ui/app.hpp"
 
 namespace orvo::ui {
+
+using term::KeyCode;
+using term::KeyEvent;
+
 namespace {
 
 using Action = core::Result<KeyOutcome> (*)(UiApp& app, const KeyEvent& key);

@@ -18,6 +18,11 @@
 #include "orvo_sys/text.hpp"
 
 namespace orvo::ui {
+
+using term::KeyCode;
+using term::KeyEvent;
+using term::KeyModifiers;
+
 namespace {
 
 using Kind = KeyCode::Kind;

@@ -13,6 +13,32 @@
 #include "orvo_sys/text.hpp"
 
 namespace orvo::ui {
+
+using term::Block;
+using term::Borders;
+using term::Buffer;
+using term::clear;
+using term::Color;
+using term::Constraint;
+using term::Direction;
+using term::kBlack;
+using term::kCyan;
+using term::kDarkGray;
+using term::kGray;
+using term::kGreen;
+using term::kWhite;
+using term::kYellow;
+using term::Line;
+using term::List;
+using term::ListState;
+using term::Modifier;
+using term::Paragraph;
+using term::Rect;
+using term::Span;
+using term::split;
+using term::Style;
+using term::text_lines;
+
 namespace {
 
 constexpr std::string_view kHelp[] = {

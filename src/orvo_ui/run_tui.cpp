@@ -25,13 +25,13 @@ std::string agent_end_message(const tl::expected<sys::ExitStatus, sys::ProcessEr
 
 }  // namespace
 
-EventLoop::EventLoop(TerminalSession& terminal, UiApp& app)
-    : terminal_(terminal), app_(app), frame_(Rect{}) {}
+EventLoop::EventLoop(term::TerminalSession& terminal, UiApp& app)
+    : terminal_(terminal), app_(app), frame_(term::Rect{}) {}
 
 core::Result<bool> EventLoop::turn() {
-  const Rect area = terminal_.size();
+  const term::Rect area = terminal_.size();
   if (frame_.area() != area) {
-    frame_ = Buffer(area);
+    frame_ = term::Buffer(area);
   }
   draw(app_, frame_);
   if (auto drawn = terminal_.draw(frame_); !drawn) {
@@ -44,11 +44,11 @@ core::Result<bool> EventLoop::turn() {
     app_.reload_from_runtime();
     app_.needs_reload = false;
   }
-  auto event = terminal_.poll_event(kEventWait);
+  auto event = terminal_.poll_event(term::kEventWait);
   if (!event) {
     return tl::unexpected(std::move(event.error()));
   }
-  if (termination_requested()) {
+  if (term::termination_requested()) {
     return false;
   }
   const auto now = std::chrono::steady_clock::now();
@@ -57,12 +57,12 @@ core::Result<bool> EventLoop::turn() {
     app_.expire_toast(now);
     return true;
   }
-  if (const auto* paste = std::get_if<PasteEvent>(&**event)) {
+  if (const auto* paste = std::get_if<term::PasteEvent>(&**event)) {
     app_.handle_paste(paste->text);
     return true;
   }
   // A resize only needs the next frame, which is drawn at the new size.
-  const auto* key = std::get_if<KeyEvent>(&**event);
+  const auto* key = std::get_if<term::KeyEvent>(&**event);
   if (key == nullptr) {
     return true;
   }
@@ -102,7 +102,7 @@ std::string agent_banner(const std::filesystem::path& dir) {
   return fmt::format("\n—— Orvo · Pi @ {} ——\n\n", core::display(dir));
 }
 
-core::Result<void> run_agent_in_foreground(TerminalSession& terminal, UiApp& app,
+core::Result<void> run_agent_in_foreground(term::TerminalSession& terminal, UiApp& app,
                                            const std::filesystem::path& dir) {
   if (auto suspended = terminal.suspend(); !suspended) {
     return suspended;
@@ -125,7 +125,7 @@ core::Result<void> run_agent_in_foreground(TerminalSession& terminal, UiApp& app
   return {};
 }
 
-core::Result<void> run_editor_in_foreground(TerminalSession& terminal, UiApp& app,
+core::Result<void> run_editor_in_foreground(term::TerminalSession& terminal, UiApp& app,
                                             const std::filesystem::path& dir) {
   if (auto suspended = terminal.suspend(); !suspended) {
     return suspended;
@@ -143,7 +143,7 @@ core::Result<void> run_tui(std::shared_ptr<runtime::Runtime> runtime,
     }
   }
   runtime->bootstrap();
-  auto terminal = TerminalSession::open();
+  auto terminal = term::TerminalSession::open();
   if (!terminal) {
     return tl::unexpected(std::move(terminal.error()));
   }

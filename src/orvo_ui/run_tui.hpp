@@ -6,9 +6,9 @@
 #include <string>
 
 #include "orvo_core/error.hpp"
+#include "orvo_term/terminal.hpp"
+#include "orvo_term/widgets.hpp"
 #include "orvo_ui/app.hpp"
-#include "orvo_ui/terminal.hpp"
-#include "orvo_ui/widgets.hpp"
 
 namespace orvo::runtime {
 class Runtime;
@@ -28,7 +28,7 @@ namespace orvo::ui {
 // The event loop of one session over an open terminal and the interface state.
 class EventLoop {
  public:
-  EventLoop(TerminalSession& terminal, UiApp& app);
+  EventLoop(term::TerminalSession& terminal, UiApp& app);
 
   // One turn: draws a frame; ends when the user asked to quit; rebuilds the interface when a
   // command marked it; waits up to 80 ms for an event; shows what the Terminal window programs
@@ -43,9 +43,9 @@ class EventLoop {
   [[nodiscard]] core::Result<void> run();
 
  private:
-  TerminalSession& terminal_;
+  term::TerminalSession& terminal_;
   UiApp& app_;
-  Buffer frame_;
+  term::Buffer frame_;
 };
 
 // The banner printed before the agent runs in the foreground in `dir`.
@@ -56,7 +56,8 @@ class EventLoop {
 // "Pi exited ({status})" or, when it could not be started or waited for, "Pi failed: {error}
 // (is `pi` on PATH?)", takes the terminal back (input typed meanwhile discarded) and marks the
 // interface for a reload. Fails only when the terminal cannot be switched.
-[[nodiscard]] core::Result<void> run_agent_in_foreground(TerminalSession& terminal, UiApp& app,
+[[nodiscard]] core::Result<void> run_agent_in_foreground(term::TerminalSession& terminal,
+                                                         UiApp& app,
                                                          const std::filesystem::path& dir);
 
 // Opens the worktree `dir` in the editor with the terminal handed to it and waits until the
@@ -64,7 +65,8 @@ class EventLoop {
 // shows "opened editor", or "editor: {error}" when it could not be started, and takes the
 // terminal back, input typed meanwhile discarded. Fails only when the terminal cannot be
 // switched.
-[[nodiscard]] core::Result<void> run_editor_in_foreground(TerminalSession& terminal, UiApp& app,
+[[nodiscard]] core::Result<void> run_editor_in_foreground(term::TerminalSession& terminal,
+                                                          UiApp& app,
                                                           const std::filesystem::path& dir);
 
 }  // namespace orvo::ui

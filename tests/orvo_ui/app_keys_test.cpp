@@ -14,6 +14,9 @@ namespace orvo::ui {
 namespace {
 
 using runtime::Sandbox;
+using term::KeyCode;
+using term::KeyEvent;
+using term::KeyModifiers;
 using Kind = KeyCode::Kind;
 
 KeyEvent key(KeyCode code, KeyModifiers modifiers = KeyModifiers::None) {

@@ -22,6 +22,10 @@
 namespace orvo::ui {
 namespace {
 
+using term::KeyCode;
+using term::KeyEvent;
+using term::KeyKind;
+using term::KeyModifiers;
 using Kind = KeyCode::Kind;
 using Mod = KeyModifiers;
 

@@ -4,16 +4,31 @@
 
 #include <fmt/format.h>
 
+#include "orvo_term/fixtures.hpp"
 #include "orvo_ui/fixtures.hpp"
 
 namespace orvo::ui {
 namespace {
 
+using term::Buffer;
+using term::Cell;
+using term::Color;
+using term::display_width;
+using term::kBlack;
+using term::kCyan;
+using term::kDarkGray;
+using term::kGray;
+using term::kGreen;
+using term::kReset;
+using term::kWhite;
+using term::kYellow;
+using term::Modifier;
+using term::Rect;
+using term::test::rows;
 using test::pad;
 using test::project;
 using test::project_id;
 using test::repeat;
-using test::rows;
 using test::worktree;
 
 const Color kHighlightBg = Color::rgb(40, 44, 52);

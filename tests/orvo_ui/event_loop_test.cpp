@@ -11,8 +11,8 @@
 
 #include "orvo_runtime/app.hpp"
 #include "orvo_store/store.hpp"
+#include "orvo_term/terminal_fixture.hpp"
 #include "orvo_ui/run_tui.hpp"
-#include "orvo_ui/terminal_fixture.hpp"
 #include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
 
@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 
 // The event loop, the agent shell and the editor over the session, with an interface over a
 // runtime whose state file names `pi_bin` as the agent program and `editor` as the editor.
-class EventLoopTest : public TerminalTest {
+class EventLoopTest : public term::TerminalTest {
  protected:
   UiApp make_app(const std::string& pi_bin = "pi", const std::string& editor = "true") {
     const std::filesystem::path state = tmp_ / "state.json";
@@ -98,7 +98,7 @@ TEST_F(EventLoopTest, AgentShellReportsTheAgentsEndForFiveSecondsFromThatEnd) {
   ASSERT_TRUE(app.toast_until.has_value());
   EXPECT_GE(*app.toast_until, before + 300ms + kToastDuration);
   EXPECT_TRUE(app.needs_reload);
-  EXPECT_TRUE(session_->draw(text_frame(session_->size(), "back"))) << "full screen again";
+  EXPECT_TRUE(session_->draw(term::text_frame(session_->size(), "back"))) << "full screen again";
 }
 
 // A window program that fails (Terminal control refused) reports while the agent runs; read at
@@ -162,7 +162,7 @@ TEST_F(EventLoopTest, TheEditorGetsTheTerminalUntilItEnds) {
     EXPECT_EQ(test::read_file(tmp_ / "record"), c.record);
     EXPECT_FALSE(app.needs_reload);
     pty_.take_output();
-    ASSERT_TRUE(session_->draw(text_frame(session_->size(), "list of worktrees")));
+    ASSERT_TRUE(session_->draw(term::text_frame(session_->size(), "list of worktrees")));
     EXPECT_NE(pty_.take_output().find("list of worktrees"), std::string::npos) << "full repaint";
     expect_no_stale_input();
   }

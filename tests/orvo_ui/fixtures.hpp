@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -13,36 +12,14 @@
 #include <fmt/format.h>
 
 #include "orvo_core/model.hpp"
+#include "orvo_term/widgets.hpp"
 #include "orvo_ui/app.hpp"
-#include "orvo_ui/widgets.hpp"
 
-namespace orvo::ui {
-
-inline void PrintTo(const Rect& r, std::ostream* os) {
-  *os << "Rect{x" << r.x << " y" << r.y << " w" << r.width << " h" << r.height << "}";
-}
-
-inline void PrintTo(const Color& c, std::ostream* os) {
-  *os << "Color{" << static_cast<int>(c.kind) << " " << int{c.r} << "," << int{c.g} << ","
-      << int{c.b} << "}";
-}
-
-namespace test {
-
-// Every row of the buffer as text, blanks at the end of each row removed.
-inline std::vector<std::string> rows(const Buffer& buf) {
-  std::vector<std::string> out;
-  for (std::uint16_t y = buf.area().y; y < buf.area().bottom(); ++y) {
-    std::string row = buf.row_text(y);
-    row.erase(row.find_last_not_of(' ') + 1);
-    out.push_back(std::move(row));
-  }
-  return out;
-}
+namespace orvo::ui::test {
 
 // `text` followed by blanks up to `cells` cells.
 inline std::string pad(std::string text, std::size_t cells) {
-  const std::size_t width = display_width(text);
+  const std::size_t width = term::display_width(text);
   if (width < cells) {
     text.append(cells - width, ' ');
   }
@@ -118,5 +95,4 @@ inline std::string modal_text(const std::optional<Modal>& modal) {
       *modal);
 }
 
-}  // namespace test
-}  // namespace orvo::ui
+}  // namespace orvo::ui::test

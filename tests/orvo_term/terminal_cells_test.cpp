@@ -1,8 +1,8 @@
-#include "orvo_ui/terminal_cells.hpp"
+#include "orvo_term/terminal_cells.hpp"
 
 #include <gtest/gtest.h>
 
-namespace orvo::ui {
+namespace orvo::term {
 namespace {
 
 TEST(ColorIndex, MapsColoursToThePaletteOfTheTerminal) {
@@ -43,4 +43,4 @@ TEST(ColorIndex, MapsColoursToThePaletteOfTheTerminal) {
 }
 
 }  // namespace
-}  // namespace orvo::ui
+}  // namespace orvo::term

@@ -1,4 +1,4 @@
-#include "orvo_ui/terminal_fixture.hpp"
+#include "orvo_term/terminal_fixture.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-namespace orvo::ui {
+namespace orvo::term {
 
 using namespace std::chrono_literals;
 
@@ -122,4 +122,4 @@ Buffer text_frame(Rect area, std::string_view text, Style style) {
   return frame;
 }
 
-}  // namespace orvo::ui
+}  // namespace orvo::term

@@ -1,4 +1,4 @@
-#include "orvo_ui/terminal_type.hpp"
+#include "orvo_term/terminal_type.hpp"
 
 #include <curses.h>
 // Last: it defines a macro for every terminal capability ("lines", "tab", ...).
@@ -8,9 +8,9 @@
 #include <string_view>
 #include <utility>
 
-#include "orvo_ui/keys.hpp"
+#include "orvo_term/keys.hpp"
 
-namespace orvo::ui {
+namespace orvo::term {
 namespace {
 
 bool has_capability(const char* text) {
@@ -106,4 +106,4 @@ std::string crash_restore_sequences() {
   return out;
 }
 
-}  // namespace orvo::ui
+}  // namespace orvo::term

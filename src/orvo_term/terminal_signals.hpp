@@ -10,7 +10,7 @@
 // the shell's modes) before the signal takes its course. The handlers touch nothing but
 // lock-free atomics and what was recorded before the screen was marked as shown.
 
-namespace orvo::ui {
+namespace orvo::term {
 
 // Whether SIGTERM, SIGINT, SIGHUP or SIGQUIT arrived since the last session was opened; the
 // event loop checks it every turn and ends.
@@ -52,4 +52,4 @@ void mark_suspended(bool suspended);
 // room the handler has.
 void record_crash_restore(int fd, std::string_view bytes);
 
-}  // namespace orvo::ui
+}  // namespace orvo::term

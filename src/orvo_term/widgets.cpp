@@ -1,11 +1,11 @@
-#include "orvo_ui/widgets.hpp"
+#include "orvo_term/widgets.hpp"
 
 #include "orvo_sys/text.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-namespace orvo::ui {
+namespace orvo::term {
 namespace {
 
 constexpr std::uint16_t kMaxCoordinate = UINT16_MAX;
@@ -487,4 +487,4 @@ void clear(Rect area, Buffer& buf) {
   buf.reset(area);
 }
 
-}  // namespace orvo::ui
+}  // namespace orvo::term

@@ -8,7 +8,7 @@
 // full screen, the key sequences it adds to the description's own, and the sequences that give
 // the terminal back after a crash.
 
-namespace orvo::ui {
+namespace orvo::term {
 
 // The type used where TERM names none this system describes: every terminal emulator in use
 // understands its sequences.
@@ -34,4 +34,4 @@ void define_key_aliases();
 // screen.
 [[nodiscard]] std::string crash_restore_sequences();
 
-}  // namespace orvo::ui
+}  // namespace orvo::term

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "orvo_core/error.hpp"
-#include "orvo_ui/keys.hpp"
+#include "orvo_term/keys.hpp"
 
 // The terminal session's reading of input through curses, and what curses leaves undone there.
 
-namespace orvo::ui {
+namespace orvo::term {
 
 // How long curses waits for the next byte of a key sequence before it hands back the bytes one
 // by one: short, so that a lone Esc acts at once.
@@ -77,4 +77,4 @@ class InputReader {
   std::deque<Unit> ahead_;
 };
 
-}  // namespace orvo::ui
+}  // namespace orvo::term

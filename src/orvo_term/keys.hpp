@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "orvo_ui/flags.hpp"
+#include "orvo_term/flags.hpp"
 
-namespace orvo::ui {
+namespace orvo::term {
 
 // Modifier keys held with a key, as a bit set.
 enum class KeyModifiers : std::uint8_t {
@@ -138,4 +138,4 @@ enum class MouseReport : std::uint8_t { Legacy, Sgr };
 // Esc alone, Esc for two escapes, otherwise `next`'s key with Alt held.
 [[nodiscard]] std::optional<KeyEvent> decode_escape(const std::optional<TerminalInput>& next);
 
-}  // namespace orvo::ui
+}  // namespace orvo::term

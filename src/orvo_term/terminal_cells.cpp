@@ -1,4 +1,4 @@
-#include "orvo_ui/terminal_cells.hpp"
+#include "orvo_term/terminal_cells.hpp"
 
 #include <curses.h>
 
@@ -9,7 +9,7 @@
 
 #include "orvo_sys/text.hpp"
 
-namespace orvo::ui {
+namespace orvo::term {
 namespace {
 
 // The character at the front of `text`, which it moves past; U+FFFD for invalid bytes.
@@ -111,4 +111,4 @@ int color_index(Color color, int colors) {
   return index == 8 ? 7 : index - 8;
 }
 
-}  // namespace orvo::ui
+}  // namespace orvo::term

@@ -1,4 +1,4 @@
-#include "orvo_ui/terminal_signals.hpp"
+#include "orvo_term/terminal_signals.hpp"
 
 #include <signal.h>
 #include <termios.h>
@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cstddef>
 
-namespace orvo::ui {
+namespace orvo::term {
 namespace {
 
 constexpr std::array<int, 4> kTerminationSignals = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
@@ -180,4 +180,4 @@ void record_crash_restore(int fd, std::string_view bytes) {
   std::copy_n(bytes.begin(), g_crash.size, g_crash.bytes.begin());
 }
 
-}  // namespace orvo::ui
+}  // namespace orvo::term

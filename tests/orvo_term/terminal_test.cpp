@@ -1,4 +1,4 @@
-#include "orvo_ui/terminal.hpp"
+#include "orvo_term/terminal.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "orvo_ui/terminal_fixture.hpp"
+#include "orvo_term/terminal_fixture.hpp"
 #include "support/temp_dir.hpp"
 
-namespace orvo::ui {
+namespace orvo::term {
 
 namespace {
 
@@ -676,4 +676,4 @@ TEST_F(TerminalTest, AClosedTerminalIsAnErrorNotAnEndlessTimeOut) {
 }
 
 }  // namespace
-}  // namespace orvo::ui
+}  // namespace orvo::term

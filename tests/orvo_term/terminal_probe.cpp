@@ -16,17 +16,17 @@
 #include <vector>
 
 #include "orvo_sys/process.hpp"
-#include "orvo_ui/terminal.hpp"
+#include "orvo_term/terminal.hpp"
 
 namespace {
 
-using orvo::ui::Buffer;
-using orvo::ui::KeyCode;
-using orvo::ui::KeyEvent;
-using orvo::ui::KeyModifiers;
-using orvo::ui::Rect;
-using orvo::ui::Style;
-using orvo::ui::TerminalSession;
+using orvo::term::Buffer;
+using orvo::term::KeyCode;
+using orvo::term::KeyEvent;
+using orvo::term::KeyModifiers;
+using orvo::term::Rect;
+using orvo::term::Style;
+using orvo::term::TerminalSession;
 
 struct Probe {
   std::deque<std::string> keys;
@@ -55,9 +55,9 @@ Buffer frame_of(const Probe& probe, Rect area) {
                    {});
   frame.set_string(0, 3, "child: " + probe.child, {});
   Style highlight;
-  highlight.fg = orvo::ui::kCyan;
-  highlight.bg = orvo::ui::Color::rgb(40, 44, 52);
-  highlight.add = orvo::ui::Modifier::Bold;
+  highlight.fg = orvo::term::kCyan;
+  highlight.bg = orvo::term::Color::rgb(40, 44, 52);
+  highlight.add = orvo::term::Modifier::Bold;
   frame.set_string(0, 4, "styled", highlight);
   frame.set_string(0, 5, "symbols: ▼ ∅ › · — ▋", {});
   return frame;
@@ -84,19 +84,19 @@ int run(int argc, char** argv) {
   }
   TerminalSession& session = *opened;
   Probe probe;
-  while (!orvo::ui::termination_requested()) {
+  while (!orvo::term::termination_requested()) {
     if (auto drawn = session.draw(frame_of(probe, session.size())); !drawn) {
       (void)session.restore();
       std::fprintf(stderr, "Error: %s\n", drawn.error().message().c_str());
       return 1;
     }
-    auto event = session.poll_event(orvo::ui::kEventWait);
+    auto event = session.poll_event(orvo::term::kEventWait);
     if (!event) {
       (void)session.restore();
       std::fprintf(stderr, "Error: %s\n", event.error().message().c_str());
       return 1;
     }
-    if (const auto* paste = *event ? std::get_if<orvo::ui::PasteEvent>(&**event) : nullptr) {
+    if (const auto* paste = *event ? std::get_if<orvo::term::PasteEvent>(&**event) : nullptr) {
       probe.record("Paste(" + paste->text + ")");
       continue;
     }
@@ -120,7 +120,7 @@ int run(int argc, char** argv) {
       }
       continue;
     }
-    probe.record(orvo::ui::describe(key));
+    probe.record(orvo::term::describe(key));
   }
   if (auto restored = session.restore(); !restored) {
     std::fprintf(stderr, "Error: %s\n", restored.error().message().c_str());
@@ -134,7 +134,7 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
   const int status = run(argc, argv);
   // Ended by a termination signal: end the same way, now that the terminal is restored.
-  if (const int sig = orvo::ui::termination_signal(); sig != 0) {
+  if (const int sig = orvo::term::termination_signal(); sig != 0) {
     signal(sig, SIG_DFL);
     raise(sig);
   }

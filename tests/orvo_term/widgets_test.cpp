@@ -1,10 +1,10 @@
-#include "orvo_ui/widgets.hpp"
+#include "orvo_term/widgets.hpp"
 
 #include <gtest/gtest.h>
 
-#include "orvo_ui/fixtures.hpp"
+#include "orvo_term/fixtures.hpp"
 
-namespace orvo::ui {
+namespace orvo::term {
 namespace {
 
 using test::rows;
@@ -429,4 +429,4 @@ TEST(Clear, ResetsEveryCellOfItsArea) {
 }
 
 }  // namespace
-}  // namespace orvo::ui
+}  // namespace orvo::term

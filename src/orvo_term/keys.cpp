@@ -1,4 +1,4 @@
-#include "orvo_ui/keys.hpp"
+#include "orvo_term/keys.hpp"
 
 #include <curses.h>
 #include <locale.h>
@@ -11,7 +11,7 @@
 #include "orvo_sys/portable.hpp"
 #include "orvo_sys/text.hpp"
 
-namespace orvo::ui {
+namespace orvo::term {
 namespace {
 
 using Kind = KeyCode::Kind;
@@ -323,4 +323,4 @@ std::optional<KeyEvent> decode_escape(const std::optional<TerminalInput>& next) 
   return event;
 }
 
-}  // namespace orvo::ui
+}  // namespace orvo::term

@@ -4,12 +4,12 @@
 #include <cstddef>
 #include <string_view>
 
-#include "orvo_ui/widgets.hpp"
+#include "orvo_term/widgets.hpp"
 
 // How the cells of a frame become the terminal's: colour numbers of the terminal's palette, and
 // a cell's symbol as the wide characters of one screen cell.
 
-namespace orvo::ui {
+namespace orvo::term {
 
 // The terminal colour number for `color` on a terminal with `colors` colours; -1 is the
 // terminal's default. Named colours are the first 16 (with 8 colours the bright ones fall back
@@ -27,4 +27,4 @@ using CellChars = std::array<wchar_t, kMarksPerCell + 2>;
 // character that cannot be shown.
 [[nodiscard]] int symbol_to_wide(std::string_view symbol, CellChars& out);
 
-}  // namespace orvo::ui
+}  // namespace orvo::term

@@ -10,12 +10,12 @@
 
 #include "orvo_core/error.hpp"
 #include "orvo_sys/process.hpp"
-#include "orvo_ui/keys.hpp"
-#include "orvo_ui/terminal_input.hpp"
-#include "orvo_ui/terminal_signals.hpp"
-#include "orvo_ui/widgets.hpp"
+#include "orvo_term/keys.hpp"
+#include "orvo_term/terminal_input.hpp"
+#include "orvo_term/terminal_signals.hpp"
+#include "orvo_term/widgets.hpp"
 
-namespace orvo::ui {
+namespace orvo::term {
 
 // How long one turn of the event loop waits for input.
 inline constexpr std::chrono::milliseconds kEventWait{80};
@@ -131,4 +131,4 @@ class TerminalSession {
   std::unique_ptr<State> state_;
 };
 
-}  // namespace orvo::ui
+}  // namespace orvo::term

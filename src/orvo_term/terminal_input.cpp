@@ -1,4 +1,4 @@
-#include "orvo_ui/terminal_input.hpp"
+#include "orvo_term/terminal_input.hpp"
 
 #include <curses.h>
 
@@ -10,9 +10,9 @@
 
 #include "orvo_sys/portable.hpp"
 #include "orvo_sys/text.hpp"
-#include "orvo_ui/terminal_signals.hpp"
+#include "orvo_term/terminal_signals.hpp"
 
-namespace orvo::ui {
+namespace orvo::term {
 namespace {
 
 constexpr int kEscape = 0x1B;
@@ -255,4 +255,4 @@ core::Result<std::string> InputReader::read_paste() {
   return cut_to_whole_characters(sys::lossy_utf8(bytes), kMaxPasteBytes);
 }
 
-}  // namespace orvo::ui
+}  // namespace orvo::term

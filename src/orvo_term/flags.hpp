@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-namespace orvo::ui {
+namespace orvo::term {
 
 // Set to true for an enumeration whose values are bits (`1u << n`) and combinations of them, to
 // give it the bit-set operators below.
@@ -36,4 +36,4 @@ constexpr bool contains(E held, E wanted) {
   return (held & wanted) == wanted;
 }
 
-}  // namespace orvo::ui
+}  // namespace orvo::term

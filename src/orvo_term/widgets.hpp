@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "orvo_ui/flags.hpp"
+#include "orvo_term/flags.hpp"
 
-namespace orvo::ui {
+namespace orvo::term {
 
 // A colour as the drawing code names it; `Reset` is the terminal's default.
 struct Color {
@@ -244,4 +244,4 @@ struct List {
 // Resets every cell of `area` to the blank cell, so nothing drawn before shows through.
 void clear(Rect area, Buffer& buf);
 
-}  // namespace orvo::ui
+}  // namespace orvo::term

@@ -1,4 +1,4 @@
-#include "orvo_ui/terminal.hpp"
+#include "orvo_term/terminal.hpp"
 
 #include <curses.h>
 #include <fcntl.h>
@@ -17,12 +17,12 @@
 
 #include "orvo_sys/os_error.hpp"
 #include "orvo_sys/portable.hpp"
-#include "orvo_ui/terminal_cells.hpp"
-#include "orvo_ui/terminal_input.hpp"
-#include "orvo_ui/terminal_signals.hpp"
-#include "orvo_ui/terminal_type.hpp"
+#include "orvo_term/terminal_cells.hpp"
+#include "orvo_term/terminal_input.hpp"
+#include "orvo_term/terminal_signals.hpp"
+#include "orvo_term/terminal_type.hpp"
 
-namespace orvo::ui {
+namespace orvo::term {
 namespace {
 
 // Bracketed paste: the terminal marks pasted text instead of sending it as typed keys.
@@ -583,4 +583,4 @@ core::Result<void> TerminalSession::restore() {
   return state_ ? state_->restore() : core::Result<void>{};
 }
 
-}  // namespace orvo::ui
+}  // namespace orvo::term

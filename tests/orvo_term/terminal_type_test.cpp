@@ -1,12 +1,12 @@
-#include "orvo_ui/terminal_type.hpp"
+#include "orvo_term/terminal_type.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "orvo_ui/terminal_fixture.hpp"
+#include "orvo_term/terminal_fixture.hpp"
 
-namespace orvo::ui {
+namespace orvo::term {
 namespace {
 
 TEST(ChooseTerminalType, FallsBackOnlyWhereTermNamesNoDescribedType) {
@@ -39,4 +39,4 @@ TEST(ChooseTerminalType, FallsBackOnlyWhereTermNamesNoDescribedType) {
 }
 
 }  // namespace
-}  // namespace orvo::ui
+}  // namespace orvo::term

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <thread>
 
-#include "orvo_ui/terminal.hpp"
+#include "orvo_term/terminal.hpp"
 #include "support/temp_dir.hpp"
 
-namespace orvo::ui {
+namespace orvo::term {
 
 // A pseudo-terminal of a fixed size whose output is collected by a reader thread, so drawing
 // never blocks and every byte the session writes can be counted.
@@ -78,4 +78,4 @@ class TerminalTest : public testing::Test {
 // A frame of `area` with `text` at its top-left corner.
 Buffer text_frame(Rect area, std::string_view text, Style style = {});
 
-}  // namespace orvo::ui
+}  // namespace orvo::term

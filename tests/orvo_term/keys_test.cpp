@@ -1,4 +1,4 @@
-#include "orvo_ui/keys.hpp"
+#include "orvo_term/keys.hpp"
 
 #include <curses.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-namespace orvo::ui {
+namespace orvo::term {
 
 namespace {
 
@@ -235,4 +235,4 @@ TEST(KeyCode, ComparesWithNamedKinds) {
 }
 
 }  // namespace
-}  // namespace orvo::ui
+}  // namespace orvo::term
