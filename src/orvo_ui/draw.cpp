@@ -9,7 +9,6 @@
 
 #include <fmt/format.h>
 
-#include "orvo_core/path.hpp"
 #include "orvo_sys/text.hpp"
 
 namespace orvo::ui {
