@@ -191,4 +191,18 @@ tl::expected<std::string, RegularFileError> read_regular_file(const std::filesys
   }
 }
 
+tl::expected<void, OsError> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return tl::unexpected(n < 0 ? OsError::last() : OsError{EIO});
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
 }  // namespace orvo::sys

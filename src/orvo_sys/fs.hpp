@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include <tl/expected.hpp>
@@ -57,6 +58,10 @@ using RegularFileError = std::variant<OsError, NotARegularFile>;
 // holding a NUL byte.
 [[nodiscard]] tl::expected<UniqueFd, RegularFileError> open_regular(
     const std::filesystem::path& file, int flags);
+
+// Writes all of `bytes` to `fd`, again after an interrupted or partial write. Fails with the
+// error of the write that failed (EIO for one that wrote nothing).
+[[nodiscard]] tl::expected<void, OsError> write_all(int fd, std::string_view bytes);
 
 // The whole content of the regular file `file`, opened as `open_regular` opens it. Fails as
 // `open_regular` does, and on any read error.

@@ -18,20 +18,6 @@ tl::unexpected<OsError> last_error() {
   return tl::unexpected(OsError::last());
 }
 
-tl::expected<void, OsError> write_all(int fd, std::string_view content) {
-  while (!content.empty()) {
-    const ssize_t n = ::write(fd, content.data(), content.size());
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return last_error();
-    }
-    content.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
-
 // The one temporary name a replacement of `file` uses.
 std::filesystem::path temp_path_for(const std::filesystem::path& file) {
   std::filesystem::path temp = file;

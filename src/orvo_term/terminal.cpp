@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "orvo_sys/fs.hpp"
 #include "orvo_sys/os_error.hpp"
 #include "orvo_sys/portable.hpp"
 #include "orvo_term/terminal_cells.hpp"
@@ -199,17 +200,7 @@ int TerminalSession::State::pair_for(const Cell& cell) {
 // next curses call anyway.
 void TerminalSession::State::write_direct(std::string_view bytes) {
   std::fflush(out);
-  const int fd = fileno(out);
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      return;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  (void)sys::write_all(fileno(out), bytes);
 }
 
 void TerminalSession::State::set_input_modes_if_pending() {

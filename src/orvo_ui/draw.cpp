@@ -115,28 +115,15 @@ std::optional<std::string> escape_for(const sys::Utf8Char& c, std::string_view b
   return std::nullopt;
 }
 
-// Where the blanks (White_Space characters) at the end of `text` begin.
-std::size_t trailing_blanks_start(std::string_view text) {
-  std::size_t end = text.size();
-  while (end > 0) {
-    const std::size_t start = sys::last_char_start(text.substr(0, end));
-    const sys::Utf8Char c = sys::decode_utf8(text.substr(start, end - start));
-    if (start + c.length != end || !c.valid || !sys::is_white_space(c.code)) {
-      break;
-    }
-    end = start;
-  }
-  return end;
-}
-
 // The path of the removal's confirmation as the pieces it is drawn in. The dialog names the folder
 // a forced removal takes: drawn as they are, invalid bytes would read as U+FFFD, controls and
 // format characters as nothing, and blanks at the ends not at all, so the name would read as
 // another folder's.
 std::vector<PathPiece> visible_path(std::string_view path) {
-  const std::size_t leading_end =
-      path.size() - sys::trim_start_if(path, sys::is_white_space).size();
-  const std::size_t trailing_start = std::max(leading_end, trailing_blanks_start(path));
+  // The blanks at the ends lie before and after the trimmed text.
+  const std::string_view inner = sys::trim_white_space(path);
+  const auto leading_end = static_cast<std::size_t>(inner.data() - path.data());
+  const std::size_t trailing_start = leading_end + inner.size();
   std::vector<PathPiece> pieces;
   for (std::size_t at = 0; at < path.size();) {
     const sys::Utf8Char c = sys::decode_utf8(path.substr(at));
